@@ -1,0 +1,9 @@
+#include "app/UAplicacao.h"
+
+#include <QApplication>
+
+int ExecutaPrograma(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    return 0;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Tone layer: short tones for warnings. Audible where the platform has a sound device, silent
+// elsewhere; a test can install its own sink to observe what would have sounded.
+
+#include <QList>
+#include <functional>
+
+struct TTom {
+    int Frequencia; // Hz
+    int DuracaoMs;
+    bool operator==(const TTom&) const = default;
+};
+
+// Plays the tones one after the other and returns when they have sounded (or at once when the
+// machine has no way to sound them).
+void TocaTons(const QList<TTom>& tons);
+// The two-tone warning of the message window: 1800 Hz then 1450 Hz, 100 ms each.
+void BipeAlerta();
+
+using TSaidaSom = std::function<void(const QList<TTom>&)>;
+// Replaces the platform output (an empty function restores it).
+void DefineSaidaSom(TSaidaSom saida);
