@@ -25,12 +25,16 @@ void RestauraFormatoRegional(); // back to the system's settings
 
 // --- dates and times -------------------------------------------------------------------------
 
-// Short date, a blank, long time; only the date when the time is exactly midnight.
+// Short date, a blank, long time; only the date when the time is exactly midnight. The value's own
+// date() and time() are written, whatever its time zone setting; an invalid value gives empty text.
 QString DataHoraTexto(const QDateTime& valor);
 QString DataTexto(const QDate& valor);  // short date
 QString HoraTexto(const QTime& valor);  // long time
-// Reads text written by DataHoraTexto (date alone, or date and time) with the same settings.
-// Throws EConversao("'<texto>' não é uma data e hora válida") when it does not read.
+// Reads text written by DataHoraTexto (date alone, or date and time) with the same settings, as a
+// person would type it: blanks at both ends, one-digit day, month and hour, no seconds.
+// The result is the wall-clock value as written, carried with Qt::UTC so that no daylight-saving
+// rule of the computer can move or void it; compare it through date() and time() or with values
+// read the same way. Throws EConversao("'<texto>' não é uma data e hora válida") when it does not read.
 QDateTime LeDataHoraTexto(const QString& texto);
 QDate LeDataTexto(const QString& texto); // throws EConversao("'<texto>' não é uma data válida")
 
