@@ -57,7 +57,7 @@ struct TDialogoRegistrado {
     bool Tempo = false;
 };
 namespace SeamDialogos {
-void Ativa();
+void Ativa(); // starts with an empty record and no queued answers
 void Desativa();
 bool Ativo();
 void EnfileiraResposta(bool resposta);

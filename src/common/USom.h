@@ -2,6 +2,7 @@
 // Tone layer: short tones for warnings. Audible where the platform has a sound device, silent
 // elsewhere; a test can install its own sink to observe what would have sounded.
 
+#include <QByteArray>
 #include <QList>
 #include <functional>
 
@@ -16,6 +17,9 @@ struct TTom {
 void TocaTons(const QList<TTom>& tons);
 // The two-tone warning of the message window: 1800 Hz then 1450 Hz, 100 ms each.
 void BipeAlerta();
+
+// The tones as a mono 16-bit PCM WAV file: what the platform output hands to a sound player.
+QByteArray WavDosTons(const QList<TTom>& tons, int amostrasPorSegundo = 22050);
 
 using TSaidaSom = std::function<void(const QList<TTom>&)>;
 // Replaces the platform output (an empty function restores it).
