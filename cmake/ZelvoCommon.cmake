@@ -1,7 +1,7 @@
 # Settings every target of ours shares: language level, warnings as errors, Qt safety defines.
 add_library(zelvo_options INTERFACE)
 target_compile_features(zelvo_options INTERFACE cxx_std_20)
-target_compile_options(zelvo_options INTERFACE -Wall -Wextra -Wpedantic -Werror -Wno-error=deprecated-declarations)
+target_compile_options(zelvo_options INTERFACE -Wall -Wextra -Wpedantic -Werror -Wno-error=deprecated-declarations -Wno-missing-field-initializers)
 target_compile_definitions(zelvo_options INTERFACE
     QT_NO_CAST_TO_ASCII
     QT_NO_URL_CAST_FROM_STRING

@@ -1,0 +1,265 @@
+#include "count/UPrincipal.h"
+
+#include "app/UAplicacao.h"
+#include "app/UClassesZelvo.h"
+#include "common/UErros.h"
+#include "common/UFuncoes.h"
+#include "common/URegional.h"
+#include "count/UGravaLog.h"
+#include "count/UListaContagens.h"
+#include "count/UNovaContagem.h"
+#include "data/UMemTable.h"
+#include "signin/ULogin.h"
+#include "ui/UBotaoImagem.h"
+#include "ui/UDataGrid.h"
+#include "ui/UMemTableModel.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QLabel>
+#include <QMenu>
+
+TfrmPrincipal* frmPrincipal = nullptr;
+
+namespace {
+QString& PastaLogDefinida()
+{
+    static QString pasta;
+    return pasta;
+}
+} // namespace
+
+TfrmPrincipal::TfrmPrincipal(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("frmPrincipal"));
+    CriaTabelas();
+    MontaTela();
+    FormCreate();
+}
+
+TfrmPrincipal::~TfrmPrincipal()
+{
+    if (frmPrincipal == this)
+        frmPrincipal = nullptr;
+}
+
+void TfrmPrincipal::FormCreate()
+{
+    FFilial = std::make_unique<TFilial>();
+    FUsuario = std::make_unique<TUsuario>();
+    Filial = FFilial.get();
+    Usuario = FUsuario.get();
+    FAbrirTelaPesquisaProdutos = true;
+    SetStatus(stNone);
+    SetSentidoAlteracaoQtde(saItemToVar);
+    lblQtde->clear();
+}
+
+void TfrmPrincipal::CriaTabelas()
+{
+    cdsItens = new TMemTable(QStringLiteral("cdsItens"), this);
+    auto* codigo = cdsItens->AddField(QStringLiteral("codigo"), TFieldType::Integer);
+    codigo->DisplayLabel = QStringLiteral("Código");
+    auto* nome = cdsItens->AddField(QStringLiteral("nome"), TFieldType::String, 120);
+    nome->DisplayLabel = QStringLiteral("Nome");
+    cdsItens->AddField(QStringLiteral("quantidade"), TFieldType::Float)->DisplayLabel = QStringLiteral("Quantidade");
+    auto* custo = cdsItens->AddField(QStringLiteral("custounitario"), TFieldType::Currency);
+    custo->DisplayLabel = QStringLiteral("Custo Unitário");
+    custo->DisplayFormat = QStringLiteral("###,##0.00");
+    cdsItens->AddField(QStringLiteral("obrigagrade"), TFieldType::Boolean);
+    cdsItens->AddField(QStringLiteral("barras"), TFieldType::String, 14)->DisplayLabel = QStringLiteral("Barras");
+    auto* total = cdsItens->AddField(QStringLiteral("custototal"), TFieldType::Float);
+    total->DisplayLabel = QStringLiteral("Custo Total");
+    total->DisplayFormat = QStringLiteral("###,##0.00");
+    cdsItens->AddField(QStringLiteral("obrigaserial"), TFieldType::Boolean);
+    cdsItens->AddField(QStringLiteral("obrigalote"), TFieldType::Boolean);
+    cdsItens->AddField(QStringLiteral("ativo"), TFieldType::Boolean);
+    cdsItens->AddAggregate(QStringLiteral("totalinventario"), QStringLiteral("sum(custototal)"))->DisplayFormat
+        = QStringLiteral("R$ ###,##0.00");
+    cdsItens->CreateDataSet();
+    codigo->SetReadOnly(true);
+    nome->SetReadOnly(true);
+    cdsItens->OnNewRecord = [this](TMemTable& t) { cdsItensNewRecord(t); };
+    cdsItens->AfterScroll = [this](TMemTable& t) { cdsItensAfterScroll(t); };
+    connect(cdsItens, &TMemTable::AggregatesChanged, this, &TfrmPrincipal::AtualizaTotal);
+
+    cdsVariacao = new TMemTable(QStringLiteral("cdsVariacao"), this);
+    cdsVariacao->AddField(QStringLiteral("codite"), TFieldType::Integer)->Visible = false;
+    cdsVariacao->AddField(QStringLiteral("varlin"), TFieldType::Smallint)->Visible = false;
+    cdsVariacao->AddField(QStringLiteral("deslinha"), TFieldType::String, 50)->DisplayLabel = QStringLiteral("Linha");
+    cdsVariacao->AddField(QStringLiteral("varcol"), TFieldType::Integer)->Visible = false;
+    cdsVariacao->AddField(QStringLiteral("descoluna"), TFieldType::String, 50)->DisplayLabel = QStringLiteral("Coluna");
+    cdsVariacao->AddField(QStringLiteral("quantidade"), TFieldType::Float)->DisplayLabel = QStringLiteral("Quantidade");
+    cdsVariacao->AddAggregate(QStringLiteral("total"), QStringLiteral("sum(quantidade)"));
+    cdsVariacao->CreateDataSet();
+    cdsVariacao->SetIndexFieldNames(QStringLiteral("codite"));
+    cdsVariacao->SetMasterSource(cdsItens, QStringLiteral("codigo"), QStringLiteral("codite"));
+    cdsVariacao->OnNewRecord = [this](TMemTable& t) { cdsVariacaoNewRecord(t); };
+
+    cdsContagem = new TMemTable(QStringLiteral("cdsContagem"), this);
+    cdsContagem->AddField(QStringLiteral("datcta"), TFieldType::String, 26);
+    cdsContagem->AddField(QStringLiteral("compad"), TFieldType::String, 200);
+    cdsContagem->AddField(QStringLiteral("ctaabe"), TFieldType::Boolean);
+    cdsContagem->CreateDataSet();
+
+    dsItens = new TMemTableModel(cdsItens, QStringLiteral("dsItens"), this);
+    dsVariacao = new TMemTableModel(cdsVariacao, QStringLiteral("dsVariacao"), this);
+    dsContagem = new TMemTableModel(cdsContagem, QStringLiteral("dsContagem"), this);
+}
+
+// ------------------------------------------------------------------------------------------------
+// state
+
+void TfrmPrincipal::SetStatus(TStatusContagem Value)
+{
+    FStatus = Value;
+    const bool aberta = Value == stAberta;
+    pnlNova->setVisible(!aberta);
+    pnlListar->setVisible(!aberta);
+    lblQtde->setVisible(aberta);
+    lblContagem->setVisible(aberta);
+    pnlExportaCSV->setVisible(aberta);
+    pngImportaCSV->setVisible(aberta);
+    pnlEncerra->setVisible(aberta);
+}
+
+void TfrmPrincipal::DisplayQtdeRegistros()
+{
+    lblQtde->setText(QStringLiteral("Total de itens: ")
+        + FormatFloat(QStringLiteral("###,##0"), double(cdsItens->RecordCount())));
+}
+
+void TfrmPrincipal::AtualizaTotal()
+{
+    // An empty count shows a zero total rather than a blank.
+    const TMemAggregate* total = cdsItens->AggregateByName(QStringLiteral("totalinventario"));
+    const QVariant v = total->Value();
+    lblTotalInventario->setText(FormatFloat(total->DisplayFormat, v.isValid() ? v.toDouble() : 0.0));
+}
+
+QString TfrmPrincipal::PastaLog()
+{
+    if (!PastaLogDefinida().isEmpty())
+        return PastaLogDefinida();
+#ifdef Q_OS_WIN
+    return QStringLiteral("c:\\temp\\");
+#else
+    return QStringLiteral("/tmp/zelvo/");
+#endif
+}
+
+void TfrmPrincipal::DefinePastaLog(const QString& pasta) { PastaLogDefinida() = pasta; }
+
+void TfrmPrincipal::gravaLog(const QString& S) { GravaLinhaLog(PastaLog(), S); }
+
+// ------------------------------------------------------------------------------------------------
+// start-up
+
+void TfrmPrincipal::FormShow()
+{
+    if (Filial->login().isEmpty())
+        FrmLogin->exec();
+    if (Filial->login().isEmpty()) {
+        ProcessaMensagens();
+        TerminaAplicacao();
+        return;
+    }
+    if (!getContagemAberta().isEmpty())
+        CarregaContagem(DataHoraTexto(FDataHoraAbertura));
+    FTrazerParaFrente = true;
+}
+
+void TfrmPrincipal::MostraInicial()
+{
+    FTrazerParaFrente = false;
+    ExecutaProtegido([this] { FormShow(); });
+    if (AplicacaoTerminando())
+        return;
+    show();
+    if (FTrazerParaFrente) {
+        raise();
+        activateWindow();
+    }
+}
+
+void TfrmPrincipal::closeEvent(QCloseEvent* event)
+{
+    // Closing the main window ends the program, whatever else is open.
+    event->accept();
+    TerminaAplicacao();
+}
+
+// ------------------------------------------------------------------------------------------------
+// loading: filled in by the loading operations
+
+void TfrmPrincipal::CarregaDadosEmpresa() {}
+
+QString TfrmPrincipal::getContagemAberta() { return QString(); }
+
+void TfrmPrincipal::CarregaContagem(const QString& dataHora) { Q_UNUSED(dataHora); }
+
+// ------------------------------------------------------------------------------------------------
+// table events
+
+void TfrmPrincipal::cdsItensNewRecord(TMemTable& DataSet)
+{
+    if (!FPermiteInserirProdutos)
+        DataSet.Cancel();
+}
+
+void TfrmPrincipal::cdsVariacaoNewRecord(TMemTable& DataSet)
+{
+    if (!FPermiteInserirProdutos)
+        DataSet.Cancel();
+}
+
+void TfrmPrincipal::cdsItensAfterScroll(TMemTable& DataSet)
+{
+    // Items counted per variation line take their quantity from the variation window only.
+    const bool grade = DataSet.FieldByName(QStringLiteral("obrigagrade"))->AsBoolean();
+    const int coluna = dsItens->ColumnOfField(QStringLiteral("quantidade"));
+    if (coluna >= 0 && dsItens->Column(coluna).EllipsisButton != grade) {
+        dsItens->Column(coluna).EllipsisButton = grade;
+        dsItens->ColumnChanged(coluna);
+    }
+    DataSet.FieldByName(QStringLiteral("quantidade"))->SetReadOnly(grade);
+}
+
+// ------------------------------------------------------------------------------------------------
+// commands
+
+void TfrmPrincipal::PNGButton1Click() { showMinimized(); }
+
+void TfrmPrincipal::PNGButton8Click() { TerminaAplicacao(); }
+
+void TfrmPrincipal::PNGButton4Click() {}
+
+void TfrmPrincipal::PNGNovaContagemClick() { frmNovaContagem->exec(); }
+
+void TfrmPrincipal::PNGListaClick() { frmListaContagens->exec(); }
+
+void TfrmPrincipal::pngEncerraClick() {}
+
+void TfrmPrincipal::PNGButton2Click() { ppmOutros->popup(QCursor::pos()); }
+
+void TfrmPrincipal::ExportarparaCSV1Click() {}
+
+void TfrmPrincipal::ImportardeCSV1Click() {}
+
+void TfrmPrincipal::ZerarQuantidadesClick() {}
+
+void TfrmPrincipal::Zerarquantidadesdetodosprodutos1Click() {}
+
+void TfrmPrincipal::DBGrid1EditButtonClick() {}
+
+void TfrmPrincipal::DBGrid1KeyDown(int& Key, Qt::KeyboardModifiers Shift)
+{
+    Q_UNUSED(Shift);
+    // Rows are never deleted from the grid.
+    if (Key == Qt::Key_Delete)
+        Key = 0;
+}
+
+void TfrmPrincipal::DBGrid1TitleClick(int Column) { Q_UNUSED(Column); }

@@ -1,0 +1,167 @@
+#pragma once
+// The count workspace, the program's main window: the item and variation tables of the count being
+// worked on, the count's state and the switches the loading, editing and closing operations use to
+// coordinate, the header with company, branch and user, the item grid and the command panels.
+// One instance, frmPrincipal, created first at start-up. The operations themselves live in their
+// own files under count/; the handlers here stay short and call them.
+
+#include <QDateTime>
+#include <QWidget>
+
+#include <memory>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QAction;
+class TBotaoImagem;
+class TDataGrid;
+class TFilial;
+class TMemTable;
+class TMemTableModel;
+class TUsuario;
+
+enum TStatusContagem { stAberta, stEncerrada, stNone };
+enum TSentidoAlteracaoQtde { saItemToVar, saVarToItem };
+
+class TfrmPrincipal : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrmPrincipal(QWidget* parent = nullptr);
+    ~TfrmPrincipal() override;
+
+    // --- connection state (owned here) ----------------------------------------------------------
+    TFilial* Filial = nullptr;
+    TUsuario* Usuario = nullptr;
+
+    // --- workspace properties -------------------------------------------------------------------
+    TStatusContagem StatusContagem() const { return FStatus; }
+    void SetStatus(TStatusContagem Value);
+    TSentidoAlteracaoQtde SentidoAlteracaoQtde() const { return FSentidoAlteracaoQtde; }
+    void SetSentidoAlteracaoQtde(TSentidoAlteracaoQtde Value) { FSentidoAlteracaoQtde = Value; }
+    bool AtualizaItensServidor() const { return FAtualizaItensServidor; }
+    void SetAtualizaItensServidor(bool Value) { FAtualizaItensServidor = Value; }
+    bool PermiteInserirProdutos() const { return FPermiteInserirProdutos; }
+    void SetPermiteInserirProdutos(bool Value) { FPermiteInserirProdutos = Value; }
+    const QDateTime& DataHoraAbertura() const { return FDataHoraAbertura; }
+    void SetDataHoraAbertura(const QDateTime& Value) { FDataHoraAbertura = Value; }
+    const QString& FiltroDBGrid() const { return FFiltroDBGrid; }
+    void SetFiltroDBGrid(const QString& Value) { FFiltroDBGrid = Value; }
+    qint32 OrigemCusto() const { return FOrigemCusto; }
+    void SetOrigemCusto(qint32 Value) { FOrigemCusto = Value; }
+    bool AbrirTelaPesquisaProdutos() const { return FAbrirTelaPesquisaProdutos; }
+    void SetAbrirTelaPesquisaProdutos(bool Value) { FAbrirTelaPesquisaProdutos = Value; }
+
+    // Grid column by which the item table was last sorted by a title click; -1 when none.
+    int OldColumn = -1;
+
+    // --- tables ---------------------------------------------------------------------------------
+    TMemTable* cdsItens;
+    TMemTable* cdsVariacao;
+    TMemTable* cdsContagem;
+    TMemTableModel* dsItens;
+    TMemTableModel* dsVariacao;
+    TMemTableModel* dsContagem;
+
+    // --- components -----------------------------------------------------------------------------
+    QFrame* pnlTitulo;
+    QLabel* ImgLogo;
+    QLabel* LblTitulo;
+    TBotaoImagem* PNGButton1; // minimise
+    TBotaoImagem* PNGButton8; // close
+    QFrame* pnlCabecalho;
+    QLabel* Label6; // company name
+    QLabel* Label7; // company document
+    QLabel* Label8; // user
+    QFrame* Panel7;
+    TBotaoImagem* PNGButton4; // "Trocar de Filial"
+    QLabel* lblContagem;
+    QLabel* lblQtde;
+    QCheckBox* cbMostraNegativos;
+    TDataGrid* DBGrid1;
+    QMenu* PopupMenu1;
+    QAction* ExportarparaCSV1;
+    QAction* ImportardeCSV1;
+    QAction* ZerarQuantidades;
+    QFrame* pnlRodape;
+    QFrame* pnlNova;
+    TBotaoImagem* PNGNovaContagem;
+    QFrame* pnlListar;
+    TBotaoImagem* PNGLista;
+    QFrame* pnlEncerra;
+    TBotaoImagem* pngEncerra;
+    QFrame* pnlExportaCSV;
+    TBotaoImagem* pngExportaCSV;
+    QFrame* pngImportaCSV; // the panel of "Importa CSV"
+    TBotaoImagem* PNGButton3;
+    QFrame* Panel8;
+    TBotaoImagem* PNGButton2;
+    QMenu* ppmOutros;
+    QAction* Zerarquantidadesdetodosprodutos1;
+    QLabel* lblTotalInventario;
+
+    // --- functions of the workspace -------------------------------------------------------------
+    void DisplayQtdeRegistros();
+    void gravaLog(const QString& S);
+    // Folder of the one-line log: "c:\temp\" on Windows, "/tmp/zelvo/" elsewhere. Tests may move it.
+    static QString PastaLog();
+    static void DefinePastaLog(const QString& pasta);
+
+    // --- start-up -------------------------------------------------------------------------------
+    void FormShow();
+    // Runs the first-show flow, then shows the window (unless the program is ending).
+    void MostraInicial();
+
+    // --- loading --------------------------------------------------------------------------------
+    void CarregaDadosEmpresa();
+    QString getContagemAberta();
+    void CarregaContagem(const QString& dataHora);
+
+    // --- table events ---------------------------------------------------------------------------
+    void cdsItensNewRecord(TMemTable& DataSet);
+    void cdsVariacaoNewRecord(TMemTable& DataSet);
+    void cdsItensAfterScroll(TMemTable& DataSet);
+
+    // --- commands -------------------------------------------------------------------------------
+    void PNGButton1Click();
+    void PNGButton8Click();
+    void PNGButton4Click();
+    void PNGNovaContagemClick();
+    void PNGListaClick();
+    void pngEncerraClick();
+    void PNGButton2Click();
+    void ExportarparaCSV1Click();
+    void ImportardeCSV1Click();
+    void ZerarQuantidadesClick();
+    void Zerarquantidadesdetodosprodutos1Click();
+    void DBGrid1EditButtonClick();
+    void DBGrid1KeyDown(int& Key, Qt::KeyboardModifiers Shift);
+    void DBGrid1TitleClick(int Column);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::unique_ptr<TFilial> FFilial;
+    std::unique_ptr<TUsuario> FUsuario;
+    TStatusContagem FStatus = stNone;
+    TSentidoAlteracaoQtde FSentidoAlteracaoQtde = saItemToVar;
+    bool FAtualizaItensServidor = false;
+    bool FPermiteInserirProdutos = false;
+    QDateTime FDataHoraAbertura;
+    QString FFiltroDBGrid;
+    qint32 FOrigemCusto = 0;
+    bool FAbrirTelaPesquisaProdutos = true;
+    bool FTrazerParaFrente = false;
+
+    void FormCreate();
+    void CriaTabelas();
+    void MontaTela();
+    void MontaCabecalho();
+    void MontaGrade();
+    void MontaRodape();
+    void AtualizaTotal();
+};
+
+extern TfrmPrincipal* frmPrincipal;

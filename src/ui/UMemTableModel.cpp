@@ -1,0 +1,207 @@
+#include "ui/UMemTableModel.h"
+
+#include "common/UErros.h"
+#include "common/UFuncoes.h"
+#include "data/UMemTable.h"
+
+TMemTableModel::TMemTableModel(TMemTable* table, const QString& name, QObject* parent)
+    : QAbstractTableModel(parent)
+    , FTable(table)
+{
+    setObjectName(name);
+    connect(FTable, &QObject::destroyed, this, [this] {
+        beginResetModel();
+        FTable = nullptr;
+        endResetModel();
+    });
+    connect(FTable, &TMemTable::ViewReset, this, [this] {
+        beginResetModel();
+        endResetModel();
+    });
+    connect(FTable, &TMemTable::RowChanged, this, [this](int pos) {
+        if (pos >= 0 && pos < rowCount() && !FColumns.isEmpty())
+            emit dataChanged(index(pos, 0), index(pos, int(FColumns.size()) - 1));
+    });
+    connect(FTable, &TMemTable::CursorMoved, this, [this](int oldPos, int newPos) {
+        if (oldPos >= 0 || newPos >= 0)
+            emit headerDataChanged(Qt::Vertical, qMax(0, qMin(oldPos, newPos)), qMax(0, qMax(oldPos, newPos)));
+        emit CurrentRowChanged(CurrentRow());
+    });
+    connect(FTable, &TMemTable::StateChanged, this, [this] {
+        const int linha = CurrentRow();
+        if (linha >= 0 && linha < rowCount()) {
+            emit headerDataChanged(Qt::Vertical, linha, linha);
+            if (!FColumns.isEmpty())
+                emit dataChanged(index(linha, 0), index(linha, int(FColumns.size()) - 1));
+        }
+    });
+}
+
+void TMemTableModel::SetColumns(const QList<TGridColumn>& columns)
+{
+    beginResetModel();
+    FColumns = columns;
+    FFieldIndex.clear();
+    for (const auto& c : FColumns) {
+        const TMemField* f = FTable->FindField(c.FieldName);
+        FFieldIndex << (f ? f->Index() : -1);
+    }
+    endResetModel();
+}
+
+int TMemTableModel::ColumnOfField(const QString& fieldName) const
+{
+    for (int i = 0; i < FColumns.size(); ++i)
+        if (FColumns[i].FieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+TMemField* TMemTableModel::FieldOfColumn(int column) const
+{
+    if (!FTable || column < 0 || column >= FFieldIndex.size() || FFieldIndex[column] < 0)
+        return nullptr;
+    return FTable->Field(FFieldIndex[column]);
+}
+
+void TMemTableModel::ColumnChanged(int column)
+{
+    emit headerDataChanged(Qt::Horizontal, column, column);
+    const int linha = CurrentRow();
+    if (linha >= 0 && linha < rowCount())
+        emit dataChanged(index(linha, column), index(linha, column));
+}
+
+int TMemTableModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid() || !FTable || !FTable->Active())
+        return 0;
+    return FTable->RecordCount() + (FTable->State() == TTableState::Insert ? 1 : 0);
+}
+
+int TMemTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(FColumns.size());
+}
+
+int TMemTableModel::CurrentRow() const
+{
+    if (!FTable || !FTable->Active())
+        return -1;
+    return FTable->RecNo() - 1;
+}
+
+int TMemTableModel::StoredRowAt(int modelRow) const
+{
+    const int pendente = FTable->InsertPosition();
+    if (pendente >= 0) {
+        if (modelRow == pendente)
+            return -1;
+        if (modelRow > pendente)
+            --modelRow;
+    }
+    const int linha = FTable->RowAt(modelRow);
+    return linha < 0 ? -2 : linha;
+}
+
+bool TMemTableModel::IsCurrentPending(int modelRow) const
+{
+    return FTable->IsEditing() && modelRow == CurrentRow();
+}
+
+QVariant TMemTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.column() >= FColumns.size())
+        return QVariant();
+    const TGridColumn& coluna = FColumns[index.column()];
+    const TMemField* campo = FieldOfColumn(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole: {
+        if (!campo)
+            return QVariant();
+        const bool edicao = role == Qt::EditRole;
+        if (IsCurrentPending(index.row()))
+            return edicao ? campo->Text() : campo->DisplayText();
+        const int linha = StoredRowAt(index.row());
+        if (linha < 0)
+            return QVariant();
+        return edicao ? campo->StringAt(linha) : campo->DisplayTextAt(linha);
+    }
+    case Qt::TextAlignmentRole:
+        if (campo && campo->DataType() != TFieldType::String && campo->DataType() != TFieldType::Boolean
+            && campo->DataType() != TFieldType::DateTime)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+        if (coluna.Color.isValid())
+            return coluna.Color;
+        return QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant TMemTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal) {
+        if (section < 0 || section >= FColumns.size())
+            return QVariant();
+        const TGridColumn& c = FColumns[section];
+        if (role == Qt::DisplayRole) {
+            if (!c.Title.isEmpty())
+                return c.Title;
+            const TMemField* f = FieldOfColumn(section);
+            return f ? f->DisplayName() : c.FieldName;
+        }
+        if (role == Qt::TextAlignmentRole)
+            return int(c.TitleAlignment);
+        return QVariant();
+    }
+    if (role == Qt::DisplayRole) {
+        // Row indicator: the current row, and whether it is being edited or is a new row.
+        if (!FTable || section != CurrentRow())
+            return QString();
+        switch (FTable->State()) {
+        case TTableState::Edit:
+            return QStringLiteral("✎");
+        case TTableState::Insert:
+            return QStringLiteral("*");
+        default:
+            return QStringLiteral("▶");
+        }
+    }
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignCenter);
+    return QVariant();
+}
+
+Qt::ItemFlags TMemTableModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const TMemField* campo = FieldOfColumn(index.column());
+    if (campo && !FColumns[index.column()].ReadOnly && !campo->ReadOnly())
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool TMemTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid())
+        return false;
+    TMemField* campo = FieldOfColumn(index.column());
+    if (!campo)
+        return false;
+    const QString texto = value.toString();
+    // Leaving the editor without a change must not put the row into editing.
+    if (!FTable->IsEditing() && texto == data(index, Qt::EditRole).toString())
+        return true;
+    return ExecutaProtegido([&] {
+        if (index.row() != CurrentRow())
+            FTable->SetRecNo(index.row() + 1);
+        FTable->Edit();
+        campo->SetText(texto);
+    });
+}

@@ -1,0 +1,60 @@
+#pragma once
+// Item model over a TMemTable's view for a grid: one model row per row in view (plus the pending
+// new row while the table is inserting), one model column per grid column. Edits typed into a
+// cell put the table row into editing; the row is stored when the grid leaves it.
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QList>
+#include <QPointer>
+
+#include "data/UMemTable.h"
+
+struct TGridColumn {
+    QString FieldName;
+    QString Title;       // the field's display label when empty
+    int Width = -1;      // pixels; -1 leaves the grid's default
+    bool ReadOnly = false;
+    QColor Color;        // cell background; invalid for the grid's base colour
+    Qt::Alignment TitleAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    bool EllipsisButton = false; // an edit button in the current cell of this column
+    bool Visible = true;
+};
+
+class TMemTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    TMemTableModel(TMemTable* table, const QString& name, QObject* parent = nullptr);
+
+    TMemTable* Table() const { return FTable; }
+    void SetColumns(const QList<TGridColumn>& columns);
+    int ColumnCount() const { return int(FColumns.size()); }
+    TGridColumn& Column(int index) { return FColumns[index]; }
+    const TGridColumn& Column(int index) const { return FColumns[index]; }
+    int ColumnOfField(const QString& fieldName) const;
+    TMemField* FieldOfColumn(int column) const;
+    // Tells views that a column's look (title, button) changed.
+    void ColumnChanged(int column);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    // The model row of the table's current row; -1 when none.
+    int CurrentRow() const;
+
+signals:
+    void CurrentRowChanged(int row);
+
+private:
+    QPointer<TMemTable> FTable; // cleared if the table goes first
+    QList<TGridColumn> FColumns;
+    QList<int> FFieldIndex; // per column, -1 when the field is missing
+
+    // Stored row shown at a model row; -1 for the pending new row, -2 for none.
+    int StoredRowAt(int modelRow) const;
+    bool IsCurrentPending(int modelRow) const;
+};
