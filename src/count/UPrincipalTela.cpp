@@ -27,10 +27,7 @@ QFrame* Painel(QWidget* pai, const QString& nome, const QColor& cor)
 {
     auto* p = new QFrame(pai);
     p->setObjectName(nome);
-    p->setAutoFillBackground(true);
-    QPalette pal = p->palette();
-    pal.setColor(QPalette::Window, cor);
-    p->setPalette(pal);
+    PintaFundo(p, cor);
     return p;
 }
 
@@ -71,10 +68,7 @@ void TfrmPrincipal::MontaTela()
     setMinimumSize(800, 480);
     if (const QScreen* tela = QGuiApplication::primaryScreen())
         setGeometry(tela->availableGeometry());
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    PintaFundo(this, Qt::white);
 
     auto* vertical = new QVBoxLayout(this);
     vertical->setContentsMargins(0, 0, 0, 0);

@@ -27,10 +27,7 @@ TFrmLogin::TFrmLogin(QWidget* parent)
     ZelvoPanel1 = new TZelvoPanel(this);
     ZelvoPanel1->setObjectName(QStringLiteral("ZelvoPanel1"));
     ZelvoPanel1->setGeometry(6, 7, 504, 298);
-    ZelvoPanel1->setAutoFillBackground(true);
-    QPalette branco = ZelvoPanel1->palette();
-    branco.setColor(QPalette::Window, Qt::white);
-    ZelvoPanel1->setPalette(branco);
+    PintaFundo(ZelvoPanel1, Qt::white);
     ZelvoPanel1->SetArredondamento(120);
 
     Label4 = new QLabel(QStringLiteral("Quantara"), ZelvoPanel1);
@@ -52,10 +49,7 @@ TFrmLogin::TFrmLogin(QWidget* parent)
     ZelvoPanel2 = new TZelvoPanel(this);
     ZelvoPanel2->setObjectName(QStringLiteral("ZelvoPanel2"));
     ZelvoPanel2->setGeometry(481, 8, 29, 29);
-    ZelvoPanel2->setAutoFillBackground(true);
-    QPalette verde = ZelvoPanel2->palette();
-    verde.setColor(QPalette::Window, Cores::Verde);
-    ZelvoPanel2->setPalette(verde);
+    PintaFundo(ZelvoPanel2, Cores::Verde);
     ZelvoPanel2->SetArredondamento(10);
     PNGButton3 = new TBotaoImagem(QString(), QStringLiteral(":/assets/icones/fechar.svg"), QStringLiteral("Fechar"), ZelvoPanel2);
     PNGButton3->setObjectName(QStringLiteral("PNGButton3"));

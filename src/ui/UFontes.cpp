@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QStringList>
+#include <QWidget>
 #include <mutex>
 
 namespace {
@@ -46,3 +47,11 @@ static QFont Fonte(const QString& familia, int pixels, bool negrito)
 QFont FonteSailec(int pixels, bool negrito) { return Fonte(QStringLiteral("Sailec Regular"), pixels, negrito); }
 QFont FonteTahoma(int pixels, bool negrito) { return Fonte(QStringLiteral("Tahoma"), pixels, negrito); }
 QFont FonteSegoeLight(int pixels) { return Fonte(QStringLiteral("Segoe UI Light"), pixels, false); }
+
+void PintaFundo(QWidget* widget, const QColor& cor)
+{
+    QPalette paleta = widget->palette();
+    paleta.setColor(QPalette::Window, cor);
+    widget->setPalette(paleta);
+    widget->setAutoFillBackground(true);
+}

@@ -11,6 +11,10 @@ QFont FonteSailec(int pixels, bool negrito = false);
 QFont FonteTahoma(int pixels, bool negrito = false);
 QFont FonteSegoeLight(int pixels);
 
+// Fills the widget's background with a flat colour.
+class QWidget;
+void PintaFundo(QWidget* widget, const QColor& cor);
+
 // Colours of the layout.
 namespace Cores {
 inline const QColor AzulEscuro{0x00, 0x33, 0x6A};   // title bars, window backgrounds

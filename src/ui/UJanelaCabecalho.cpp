@@ -15,10 +15,7 @@ TJanelaCabecalho::TJanelaCabecalho(const QString& titulo, const QSize& tamanho, 
     Fundo = new QFrame(this);
     Fundo->setObjectName(QStringLiteral("Fundo"));
     Fundo->setGeometry(rect());
-    Fundo->setAutoFillBackground(true);
-    QPalette p = Fundo->palette();
-    p.setColor(QPalette::Window, Cores::AzulEscuro);
-    Fundo->setPalette(p);
+    PintaFundo(Fundo, Cores::AzulEscuro);
 
     Titulo = new QLabel(titulo, Fundo);
     Titulo->setObjectName(QStringLiteral("Titulo"));
@@ -33,10 +30,7 @@ TJanelaCabecalho::TJanelaCabecalho(const QString& titulo, const QSize& tamanho, 
     Face = new QFrame(Fundo);
     Face->setObjectName(QStringLiteral("Face"));
     Face->setGeometry(4, alturaCabecalho, tamanho.width() - 8, tamanho.height() - alturaCabecalho - 4);
-    Face->setAutoFillBackground(true);
-    QPalette pf = Face->palette();
-    pf.setColor(QPalette::Window, Qt::white);
-    Face->setPalette(pf);
+    PintaFundo(Face, Qt::white);
 }
 
 void TJanelaCabecalho::mousePressEvent(QMouseEvent* event)

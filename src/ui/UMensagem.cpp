@@ -48,10 +48,7 @@ QWidget* TFrmDialogo::CriaPainel(QWidget* pai, const QString& nome, const QRect&
     auto* painel = new QWidget(pai);
     painel->setObjectName(nome);
     painel->setGeometry(area);
-    QPalette paleta = painel->palette();
-    paleta.setColor(QPalette::Window, cor);
-    painel->setPalette(paleta);
-    painel->setAutoFillBackground(true);
+    PintaFundo(painel, cor);
     return painel;
 }
 
