@@ -2,12 +2,17 @@
 
 #include "common/UErros.h"
 #include "common/USom.h"
+#include "server/UFuncoesHTTP.h"
 #include "ui/UAguarde.h"
 #include "ui/UEsmanhecer.h"
 #include "ui/UMensagem.h"
 #include "ui/UPergunta.h"
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -22,6 +27,7 @@ struct TEstadoSeam
 {
     bool Ativo = false;
     QList<bool> Respostas;
+    QList<std::optional<QString>> Textos;
     QList<TDialogoRegistrado> Registro;
 };
 
@@ -45,6 +51,7 @@ void Desativa()
 {
     Seam().Ativo = false;
     Seam().Respostas.clear();
+    Seam().Textos.clear();
 }
 
 bool Ativo()
@@ -55,6 +62,11 @@ bool Ativo()
 void EnfileiraResposta(bool resposta)
 {
     Seam().Respostas.append(resposta);
+}
+
+void EnfileiraTexto(std::optional<QString> texto)
+{
+    Seam().Textos.append(std::move(texto));
 }
 
 const QList<TDialogoRegistrado>& Registro()
@@ -151,6 +163,28 @@ bool Pergunta(const QString& Texto, bool bsomalerta)
     return frm->Resultado;
 }
 
+bool InputQuery(const QString& ACaption, const QString& APrompt, QString& Value)
+{
+    if (SeamDialogos::Ativo()) {
+        Seam().Registro.append({ TDialogoRegistrado::Entrada, ACaption + u'|' + APrompt, mtCustom, false });
+        const std::optional<QString> texto = Seam().Textos.isEmpty() ? std::nullopt : Seam().Textos.takeFirst();
+        if (!texto)
+            return false;
+        Value = *texto;
+        return true;
+    }
+    QInputDialog caixa(QApplication::activeWindow());
+    caixa.setWindowTitle(ACaption);
+    caixa.setLabelText(APrompt);
+    caixa.setTextValue(Value);
+    caixa.setOkButtonText(QStringLiteral("OK"));
+    caixa.setCancelButtonText(QStringLiteral("Cancelar"));
+    if (caixa.exec() != QDialog::Accepted)
+        return false;
+    Value = caixa.textValue();
+    return true;
+}
+
 TFrmAguarde* MostraAguarde(const QString& Texto)
 {
     auto frm = std::make_unique<TFrmAguarde>();
@@ -203,7 +237,8 @@ void TAguardeEscopo::Texto(const QString& texto)
 
 void ProcessaMensagens()
 {
-    QCoreApplication::processEvents();
+    // Paints and timers, but no clicks or keys: those wait until the work in progress is done.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 // --- error display -----------------------------------------------------------------------------
@@ -232,3 +267,121 @@ bool ExecutaProtegido(const std::function<void()>& acao)
         return false;
     }
 }
+
+// --- server calls ------------------------------------------------------------------------------
+
+namespace {
+
+TRenovaToken& Renovacao()
+{
+    static TRenovaToken renova;
+    return renova;
+}
+
+// The developer's message without the names of the database exception classes in front of it.
+QString LimpaMensagemDesenvolvedor(QString d)
+{
+    d.remove(QStringLiteral("java.sql.SQLException: "));
+    d.remove(QStringLiteral("org.postgresql.util.PSQLException: "));
+    return d;
+}
+
+enum class TMetodo { Get, Post, Put, Delete };
+
+// The message of a refusal with the server's error array (status 400, 409, 424).
+QString MensagemRecusa(TMetodo metodo, const QString& corpo)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(corpo.toUtf8());
+    if (!doc.isArray() || doc.array().isEmpty() || !doc.array().first().isObject())
+        return MsgErroServidor;
+    const QJsonObject erro = doc.array().first().toObject();
+    const QJsonValue u = erro.value(QStringLiteral("mensagemusuario"));
+    const QJsonValue d = erro.value(QStringLiteral("mensagemdesenvolvedor"));
+    if (!u.isString() || !d.isString())
+        return MsgErroServidor;
+    const QString U = u.toString(), D = d.toString();
+    if (metodo == TMetodo::Post) {
+        if (D == u"Já existe uma contagem aberta")
+            return QStringLiteral("Ops...  já existe uma contagem em aberto para essa filial");
+        if (U == u"Erro desconhecido!" || U == u"Limite de crédito do cliente excedido!")
+            return LimpaMensagemDesenvolvedor(D);
+        return U;
+    }
+    if (U == u"Erro desconhecido!")
+        return LimpaMensagemDesenvolvedor(D);
+    return U;
+}
+
+QString Transporte(TMetodo metodo, const QString& Url, const QString& Token, const QString& Objeto)
+{
+    switch (metodo) {
+    case TMetodo::Get:
+        return MetodoGET(Url, Token);
+    case TMetodo::Post:
+        return MetodoPOST(Url, Token, Objeto);
+    case TMetodo::Put:
+        return MetodoPUT(Url, Token, Objeto);
+    case TMetodo::Delete:
+        return MetodoDELETE(Url, Token);
+    }
+    return QString();
+}
+
+QString Tratado(TMetodo metodo, const QString& Url, const QString& Token, const QString& Objeto, bool renovado = false)
+{
+    try {
+        return Transporte(metodo, Url, Token, Objeto);
+    } catch (const EProtocoloHTTP& e) {
+        switch (e.ErrorCode) {
+        case 400:
+        case 409:
+        case 424:
+            throw EZelvo(MensagemRecusa(metodo, e.ErrorMessage));
+        case 401:
+            break;
+        default:
+            throw EZelvo(MsgErroServidor);
+        }
+    } catch (const EConexaoHTTP&) {
+        throw EZelvo(MsgSemConexao);
+    }
+    // The token expired. Answering as if the request had gone through would lose the user's work
+    // silently: after a new sign-in the request is sent again, once; without one the operation stops.
+    if (renovado)
+        throw EZelvo(MsgTokenExpirado);
+    Alerta(MsgTokenExpirado, mtError, true, 0);
+    const std::optional<QString> novoToken = Renovacao() ? Renovacao()() : std::nullopt;
+    if (!novoToken)
+        throw EZelvo(MsgTokenExpirado);
+    return Tratado(metodo, Url, *novoToken, Objeto, true);
+}
+
+} // namespace
+
+QString MetodoGETTratado(const QString& Url, const QString& Token) { return Tratado(TMetodo::Get, Url, Token, QString()); }
+
+QString MetodoPOSTTratado(const QString& Url, const QString& Token, const QString& Objeto)
+{
+    return Tratado(TMetodo::Post, Url, Token, Objeto);
+}
+
+QString MetodoPUTTratado(const QString& Url, const QString& Token, const QString& Objeto)
+{
+    return Tratado(TMetodo::Put, Url, Token, Objeto);
+}
+
+QString MetodoDELETETratado(const QString& Url, const QString& Token)
+{
+    Tratado(TMetodo::Delete, Url, Token, QString());
+    return QString();
+}
+
+QString TrataString(const QString& StrOriginal)
+{
+    QString s = StrOriginal;
+    for (const char16_t c : {u'"', u'\\', u'\'', u'\x1F', u'\n', u'\r', u'\t', u'\x01', u'\x03', u'\x07'})
+        s.remove(QChar(c));
+    return s;
+}
+
+void DefineRenovacaoToken(TRenovaToken renova) { Renovacao() = std::move(renova); }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <optional>
 
 class QApplication;
 class QDialog;
@@ -40,6 +41,10 @@ private:
     TFrmAguarde* FJanela;
 };
 
+// Asks for a text in a small input box (caption, prompt, starting with Value); false when the user
+// cancels, and Value then stays as it was.
+bool InputQuery(const QString& ACaption, const QString& APrompt, QString& Value);
+
 // Repaint what is pending and process the pending window messages once.
 void ProcessaMensagens();
 
@@ -51,7 +56,7 @@ bool ExecutaProtegido(const std::function<void()>& acao);
 // Test seam: while active, Alerta, Pergunta and MostraErro show no window. Each call is recorded;
 // Pergunta takes its answer from the queued answers ("Não" when none is queued).
 struct TDialogoRegistrado {
-    enum TTipo { Alerta, Pergunta, Erro } Tipo;
+    enum TTipo { Alerta, Pergunta, Erro, Entrada } Tipo;
     QString Texto;
     TMsgDlgType TipoMSG = mtCustom;
     bool Tempo = false;
@@ -61,6 +66,34 @@ void Ativa(); // starts with an empty record and no queued answers
 void Desativa();
 bool Ativo();
 void EnfileiraResposta(bool resposta);
+// The next answer of InputQuery: a text, or nothing for a cancelled box (also when none is queued).
+void EnfileiraTexto(std::optional<QString> texto);
 const QList<TDialogoRegistrado>& Registro();
 void LimpaRegistro();
 } // namespace SeamDialogos
+
+// --- server calls --------------------------------------------------------------------------------
+// The transport's requests with every failure turned into the user's message:
+//   400/409/424 with the server's error array: its "mensagemusuario", or the cleaned
+//     "mensagemdesenvolvedor" for the cases the server marks as unknown; POST also knows the
+//     branch's already open count and the exceeded credit limit;
+//   401 (expired token): the message, then the sign-in window; after a new sign-in the same request
+//     is sent once more with the new token, otherwise the operation stops with the message;
+//   any other status: "Erro desconhecido no servidor."; no connection: the connection message.
+QString MetodoGETTratado(const QString& Url, const QString& Token);
+QString MetodoPOSTTratado(const QString& Url, const QString& Token, const QString& Objeto);
+QString MetodoPUTTratado(const QString& Url, const QString& Token, const QString& Objeto);
+QString MetodoDELETETratado(const QString& Url, const QString& Token);
+
+inline const QString MsgTokenExpirado = QStringLiteral("Token de acesso expirado! Efetue o login novamente.");
+inline const QString MsgErroServidor = QStringLiteral("Erro desconhecido no servidor.");
+inline const QString MsgSemConexao = QStringLiteral("Não foi possível conectar com o servidor. Verifique sua conexão!");
+
+// Removes from a free text the characters that would break a JSON string: double quote, backslash,
+// apostrophe, line breaks, tab and a few control characters. Nothing is escaped or replaced.
+QString TrataString(const QString& StrOriginal);
+
+// How an expired token is renewed: shows the sign-in and returns the new token, or nothing when
+// the user left without signing in. The program installs the sign-in window; tests their own.
+using TRenovaToken = std::function<std::optional<QString>()>;
+void DefineRenovacaoToken(TRenovaToken renova);

@@ -1,0 +1,55 @@
+#pragma once
+// HTTP transport to the back-office server: one JSON request over HTTPS (TLS 1.2, server certificate
+// verified) to the base URL joined with a relative path, with the token in the "Authorization"
+// header, returning the answer's body as text. The caller waits for the answer; meanwhile windows
+// repaint but no user input is taken. Failures leave as the three errors below; nothing here turns
+// them into user messages (the server call wrappers of UFuncoes do).
+
+#include "common/UErros.h"
+
+#include <QString>
+
+// Anything that is neither a refusal by the server nor a broken connection (an unusable URL...).
+class EHTTP : public EZelvo {
+public:
+    using EZelvo::EZelvo;
+};
+
+// The server answered with a status that is not a success.
+class EProtocoloHTTP : public EHTTP {
+public:
+    EProtocoloHTTP(int codigo, const QString& corpo)
+        : EHTTP(QStringLiteral("HTTP %1").arg(codigo))
+        , ErrorCode(codigo)
+        , ErrorMessage(corpo)
+    {
+    }
+    int ErrorCode;        // status code
+    QString ErrorMessage; // the answer's body
+};
+
+// The server could not be reached, the connection broke, or its certificate did not verify.
+class EConexaoHTTP : public EHTTP {
+public:
+    using EHTTP::EHTTP;
+};
+
+QString MetodoGET(const QString& Url, const QString& Token);
+QString MetodoPOST(const QString& Url, const QString& Token, const QString& Objeto);
+QString MetodoPUT(const QString& Url, const QString& Token, const QString& Objeto);
+QString MetodoDELETE(const QString& Url, const QString& Token); // always empty text
+
+// Base URL from the settings value "URLBase" (written with the default on first use), read once
+// per run while it is not empty.
+QString GetURLBase();
+inline const QString URLBasePadrao = QStringLiteral("https://localhost:8443/servidor/");
+
+// Forgets the cached base URL and TLS settings (what a new start of the program would do).
+void ReiniciaTransporte();
+
+namespace TransporteHTTP {
+// Connection time-out: a server that does not accept the connection within this time counts as
+// unreachable. A request under way is cut only after a long silence (see TempoSilencioMs).
+inline int TempoConexaoMs = 15000;
+inline int TempoSilencioMs = 15 * 60 * 1000;
+} // namespace TransporteHTTP
