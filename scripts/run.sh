@@ -1,21 +1,67 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the program. With no display it runs under Xvfb and
-# saves a picture of the main window to screenshots/principal.png, then ends the program.
+# Installs what is missing, builds, starts the local back-office stand-in (unless one already
+# answers on port 8443) and runs the program against it with a demo settings profile of its own:
+# the stand-in's address and certificate authority, and the demo user's saved sign-in with automatic
+# entry. With no display it runs under Xvfb, saves a picture of the main window to
+# screenshots/principal.png and ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh >/dev/null
-BUILD_DIR=${ZELVO_BUILD_DIR:-build}
+BUILD_DIR=$(cd "${ZELVO_BUILD_DIR:-build}" && pwd)
+PROGRAMA="$BUILD_DIR/ZelvoContagem"
+BACKOFFICE="$BUILD_DIR/zelvo-backoffice"
+DEMO="$BUILD_DIR/demo"
+PORTA=8443
 
 # The program follows the computer's regional settings; a machine that has none set gets the
 # Brazilian ones the program is made for.
 case "${LC_ALL:-${LANG:-}}" in
     "" | C | C.* | POSIX) export LANG=pt_BR.UTF-8 LC_ALL=pt_BR.UTF-8 ;;
 esac
-PROGRAMA="$BUILD_DIR/ZelvoContagem"
+
+escutando() { (exec 3<>"/dev/tcp/127.0.0.1/$PORTA") 2>/dev/null; }
+
+PID_BACKOFFICE=""
+encerra() {
+    if [ -n "$PID_BACKOFFICE" ]; then
+        kill "$PID_BACKOFFICE" 2>/dev/null || true
+        wait "$PID_BACKOFFICE" 2>/dev/null || true
+    fi
+}
+trap encerra EXIT
+
+mkdir -p "$DEMO/backoffice" "$DEMO/config"
+CA="$DEMO/backoffice/certificados/ca.pem"
+if escutando; then
+    echo "A back-office server already answers on port $PORTA; using it."
+else
+    echo "Starting the back-office stand-in on https://localhost:$PORTA/servidor/ (data in $DEMO/backoffice)"
+    "$BACKOFFICE" --porta "$PORTA" --dados "$DEMO/backoffice" > "$DEMO/backoffice.log" 2>&1 &
+    PID_BACKOFFICE=$!
+    for _ in $(seq 1 300); do
+        grep -q '^ESCUTANDO' "$DEMO/backoffice.log" 2>/dev/null && break
+        kill -0 "$PID_BACKOFFICE" 2>/dev/null || { cat "$DEMO/backoffice.log" >&2; exit 1; }
+        sleep 0.1
+    done
+    CA=$(sed -n 's/^CA //p' "$DEMO/backoffice.log" | head -1)
+fi
+
+# The demo profile: never the user's own settings.
+export XDG_CONFIG_HOME="$DEMO/config"
+cat > "$XDG_CONFIG_HOME/ZelvoPDV.conf" <<EOF
+[General]
+URLBase=https://localhost:$PORTA/servidor/
+CertificadoCA=$CA
+Usuario=demo
+Senha=demo
+SalvaSenha=True
+Entrar=True
+EOF
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-    exec "$PROGRAMA"
+    "$PROGRAMA"
+    exit 0
 fi
 
 CAPTURA="$PWD/screenshots/principal.png"
@@ -25,7 +71,7 @@ echo "No display: running under Xvfb; the main window will be saved to $CAPTURA"
 # In a session of its own, so that the program, xvfb-run and Xvfb end together.
 ZELVO_CAPTURA="$CAPTURA" setsid xvfb-run -a -s "-screen 0 1366x768x24" "$PROGRAMA" &
 PID=$!
-for _ in $(seq 1 120); do
+for _ in $(seq 1 240); do
     [ -s "$CAPTURA" ] && break
     kill -0 "$PID" 2>/dev/null || break
     sleep 0.5

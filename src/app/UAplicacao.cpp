@@ -101,10 +101,12 @@ void CriaJanelas()
     FrmAguarde = new TFrmAguarde;
     frmListaContagens = new TfrmListaContagens(frmPrincipal);
     frmVariacoes = new TfrmVariacoes(frmPrincipal);
+    DefineRenovacaoToken(RenovaTokenPeloLogin);
 }
 
 void DestroiJanelas()
 {
+    DefineRenovacaoToken(nullptr);
     // The satellites are children of the main window; they go first, in the reverse order.
     delete frmVariacoes;
     frmVariacoes = nullptr;

@@ -10,6 +10,7 @@
 #include "count/UNovaContagem.h"
 #include "data/UMemTable.h"
 #include "signin/ULogin.h"
+#include "signin/UTrocarFilial.h"
 #include "ui/UBotaoImagem.h"
 #include "ui/UDataGrid.h"
 #include "ui/UMemTableModel.h"
@@ -83,6 +84,7 @@ void TfrmPrincipal::CriaTabelas()
     nome->SetReadOnly(true);
     cdsItens->OnNewRecord = [this](TMemTable& t) { cdsItensNewRecord(t); };
     cdsItens->AfterScroll = [this](TMemTable& t) { cdsItensAfterScroll(t); };
+    cdsItens->BeforePost = [this](TMemTable& t) { cdsItensBeforePost(t); };
     connect(cdsItens, &TMemTable::AggregatesChanged, this, &TfrmPrincipal::AtualizaTotal);
 
     cdsVariacao = new TMemTable(QStringLiteral("cdsVariacao"), this);
@@ -97,6 +99,7 @@ void TfrmPrincipal::CriaTabelas()
     cdsVariacao->SetIndexFieldNames(QStringLiteral("codite"));
     cdsVariacao->SetMasterSource(cdsItens, QStringLiteral("codigo"), QStringLiteral("codite"));
     cdsVariacao->OnNewRecord = [this](TMemTable& t) { cdsVariacaoNewRecord(t); };
+    cdsVariacao->AfterPost = [this](TMemTable& t) { cdsVariacaoAfterPost(t); };
 
     cdsContagem = new TMemTable(QStringLiteral("cdsContagem"), this);
     cdsContagem->AddField(QStringLiteral("datcta"), TFieldType::String, 26);
@@ -192,49 +195,25 @@ void TfrmPrincipal::closeEvent(QCloseEvent* event)
 }
 
 // ------------------------------------------------------------------------------------------------
-// loading: filled in by the loading operations
-
-void TfrmPrincipal::CarregaDadosEmpresa() {}
-
-QString TfrmPrincipal::getContagemAberta() { return QString(); }
-
-void TfrmPrincipal::CarregaContagem(const QString& dataHora) { Q_UNUSED(dataHora); }
-
-// ------------------------------------------------------------------------------------------------
-// table events
-
-void TfrmPrincipal::cdsItensNewRecord(TMemTable& DataSet)
-{
-    if (!FPermiteInserirProdutos)
-        DataSet.Cancel();
-}
-
-void TfrmPrincipal::cdsVariacaoNewRecord(TMemTable& DataSet)
-{
-    if (!FPermiteInserirProdutos)
-        DataSet.Cancel();
-}
-
-void TfrmPrincipal::cdsItensAfterScroll(TMemTable& DataSet)
-{
-    // Items counted per variation line take their quantity from the variation window only.
-    const bool grade = DataSet.FieldByName(QStringLiteral("obrigagrade"))->AsBoolean();
-    const int coluna = dsItens->ColumnOfField(QStringLiteral("quantidade"));
-    if (coluna >= 0 && dsItens->Column(coluna).EllipsisButton != grade) {
-        dsItens->Column(coluna).EllipsisButton = grade;
-        dsItens->ColumnChanged(coluna);
-    }
-    DataSet.FieldByName(QStringLiteral("quantidade"))->SetReadOnly(grade);
-}
-
-// ------------------------------------------------------------------------------------------------
 // commands
 
 void TfrmPrincipal::PNGButton1Click() { showMinimized(); }
 
 void TfrmPrincipal::PNGButton8Click() { TerminaAplicacao(); }
 
-void TfrmPrincipal::PNGButton4Click() {}
+void TfrmPrincipal::PNGButton4Click()
+{
+    const qint32 empresa = Filial->codemp(), filial = Filial->codfil();
+    FrmTrocarFilial->exec();
+    CarregaDadosEmpresa();
+    if (Filial->codemp() == empresa && Filial->codfil() == filial)
+        return;
+    cdsItens->EmptyDataSet();
+    cdsVariacao->EmptyDataSet();
+    const QString aberta = getContagemAberta();
+    if (!aberta.isEmpty())
+        CarregaContagem(aberta);
+}
 
 void TfrmPrincipal::PNGNovaContagemClick() { frmNovaContagem->exec(); }
 
@@ -251,8 +230,6 @@ void TfrmPrincipal::ImportardeCSV1Click() {}
 void TfrmPrincipal::ZerarQuantidadesClick() {}
 
 void TfrmPrincipal::Zerarquantidadesdetodosprodutos1Click() {}
-
-void TfrmPrincipal::DBGrid1EditButtonClick() {}
 
 void TfrmPrincipal::DBGrid1KeyDown(int& Key, Qt::KeyboardModifiers Shift)
 {

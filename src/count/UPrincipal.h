@@ -6,6 +6,7 @@
 // own files under count/; the handlers here stay short and call them.
 
 #include <QDateTime>
+#include <QList>
 #include <QWidget>
 
 #include <memory>
@@ -21,6 +22,8 @@ class TFilial;
 class TMemTable;
 class TMemTableModel;
 class TUsuario;
+class TAguardeEscopo;
+struct TLinhaVariacao;
 
 enum TStatusContagem { stAberta, stEncerrada, stNone };
 enum TSentidoAlteracaoQtde { saItemToVar, saVarToItem };
@@ -118,10 +121,13 @@ public:
     QString getContagemAberta();
     void CarregaContagem(const QString& dataHora);
 
-    // --- table events ---------------------------------------------------------------------------
+    // --- table events and item sync -------------------------------------------------------------
     void cdsItensNewRecord(TMemTable& DataSet);
     void cdsVariacaoNewRecord(TMemTable& DataSet);
     void cdsItensAfterScroll(TMemTable& DataSet);
+    void cdsItensBeforePost(TMemTable& DataSet);
+    void cdsVariacaoAfterPost(TMemTable& DataSet);
+    void AtualizaQtdeServidor();
 
     // --- commands -------------------------------------------------------------------------------
     void PNGButton1Click();
@@ -156,6 +162,11 @@ private:
     bool FTrazerParaFrente = false;
 
     void FormCreate();
+    void IniciaModoCarga();
+    void TerminaModoCarga();
+    void CarregaPaginas(const QString& dataHora, TAguardeEscopo& aguarde);
+    // The lines of the current item in view, in the detail's order.
+    QList<TLinhaVariacao> LinhasDoItem() const;
     void CriaTabelas();
     void MontaTela();
     void MontaCabecalho();

@@ -165,6 +165,11 @@ void TfrmPrincipal::MontaGrade()
     DBGrid1->setFont(FonteTahoma(16));
     DBGrid1->horizontalHeader()->setFont(FonteSailec(16, true));
     DBGrid1->verticalHeader()->setDefaultSectionSize(FonteTahoma(16).pixelSize() + 10);
+    // The widths were drawn for Tahoma; where a wider face stands in for it, the bar code column
+    // still shows a whole 13-digit code.
+    const int barras = dsItens->ColumnOfField(QStringLiteral("barras"));
+    dsItens->Column(barras).Width = qMax(dsItens->Column(barras).Width,
+        QFontMetrics(DBGrid1->font()).horizontalAdvance(QStringLiteral("0000000000000")) + 12);
     DBGrid1->SetModel(dsItens);
     DBGrid1->horizontalHeader()->setStretchLastSection(false);
     DBGrid1->OnKeyDown = [this](int& key, Qt::KeyboardModifiers shift) { DBGrid1KeyDown(key, shift); };

@@ -1,6 +1,20 @@
 #include "count/UVariacoes.h"
 
+#include "app/UAplicacao.h"
+#include "common/UFuncoes.h"
+#include "count/UCorposContagem.h"
+#include "count/UPrincipal.h"
+#include "data/UMemTable.h"
+#include "ui/UBotaoImagem.h"
+#include "ui/UDataGrid.h"
 #include "ui/UFontes.h"
+#include "ui/UMemTableModel.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QApplication>
+#include <QKeyEvent>
 
 TfrmVariacoes* frmVariacoes = nullptr;
 
@@ -11,4 +25,126 @@ TfrmVariacoes::TfrmVariacoes(QWidget* parent)
     setWindowTitle(QStringLiteral("Variações"));
     setFixedSize(732, 309);
     setFont(FonteTahoma(11));
+    PintaFundo(this, Qt::white);
+
+    DBGrid1 = new TDataGrid(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setGeometry(0, 0, 732, 241);
+    DBGrid1->setFont(FonteTahoma(13));
+    DBGrid1->horizontalHeader()->setFont(FonteSailec(13, true));
+    DBGrid1->ReadOnly = true; // lines are never added from here
+    const QColor cinza(240, 240, 240);
+    if (frmPrincipal) {
+        TMemTableModel* ds = frmPrincipal->dsVariacao;
+        ds->SetColumns({
+            {.FieldName = QStringLiteral("deslinha"), .Width = 278, .ReadOnly = true, .Color = cinza},
+            {.FieldName = QStringLiteral("descoluna"), .Width = 308, .ReadOnly = true, .Color = cinza},
+            {.FieldName = QStringLiteral("quantidade")},
+        });
+        DBGrid1->SetModel(ds);
+    }
+    DBGrid1->OnKeyDown = [this](int& key, Qt::KeyboardModifiers shift) { DBGrid1KeyDown(key, shift); };
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry((732 - 143) / 2, 241 + (309 - 241 - 34) / 2, 143, 34);
+    Panel1->setFrameShape(QFrame::Box);
+    Panel1->setLineWidth(1);
+    PintaFundo(Panel1, Qt::white);
+    PNGSalvar = new TBotaoImagem(QStringLiteral("Salvar"), QStringLiteral(":/assets/icones/ok.svg"),
+        QStringLiteral("Confirmar"), Panel1);
+    PNGSalvar->setObjectName(QStringLiteral("PNGSalvar"));
+    PNGSalvar->setFont(FonteSailec(19));
+    auto* l = new QHBoxLayout(Panel1);
+    l->setContentsMargins(1, 1, 1, 1);
+    l->addWidget(PNGSalvar);
+    connect(PNGSalvar, &QAbstractButton::clicked, this, Protege(this, &TfrmVariacoes::PNGSalvarClick));
+}
+
+void TfrmVariacoes::PNGSalvarClick()
+{
+    TMemTable* variacao = frmPrincipal->cdsVariacao;
+    if (variacao->IsEditing())
+        variacao->Post();
+    close();
+}
+
+void TfrmVariacoes::FormKeyDown(int& Key)
+{
+    if (Key == Qt::Key_Escape) {
+        Key = 0;
+        close();
+    }
+}
+
+void TfrmVariacoes::FormClose()
+{
+    TMemTable* variacao = frmPrincipal->cdsVariacao;
+    if (variacao->State() == TTableState::Edit)
+        variacao->Post();
+    frmPrincipal->SetSentidoAlteracaoQtde(saItemToVar);
+}
+
+void TfrmVariacoes::done(int resultado)
+{
+    // Esc, the close box and "Salvar" all end here: the line being edited is stored first; if that
+    // fails the user sees why and stays in the window.
+    if (!ExecutaProtegido([this] {
+            DBGrid1->ConfirmaEdicao();
+            FormClose();
+        }))
+        return;
+    QDialog::done(resultado);
+}
+
+// The window sees key presses before its controls (the cell editor included) while it is shown.
+void TfrmVariacoes::showEvent(QShowEvent* event)
+{
+    qApp->installEventFilter(this);
+    QDialog::showEvent(event);
+}
+
+void TfrmVariacoes::hideEvent(QHideEvent* event)
+{
+    qApp->removeEventFilter(this);
+    QDialog::hideEvent(event);
+}
+
+bool TfrmVariacoes::eventFilter(QObject* objeto, QEvent* evento)
+{
+    if (evento->type() == QEvent::KeyPress) {
+        auto* widget = qobject_cast<QWidget*>(objeto);
+        if (widget && (widget == this || isAncestorOf(widget))) {
+            int key = static_cast<QKeyEvent*>(evento)->key();
+            FormKeyDown(key);
+            if (key == 0)
+                return true;
+        }
+    }
+    return QDialog::eventFilter(objeto, evento);
+}
+
+void TfrmVariacoes::DBGrid1KeyDown(int& Key, Qt::KeyboardModifiers Shift)
+{
+    Q_UNUSED(Shift);
+    if (Key == Qt::Key_Delete) {
+        Key = 0;
+        return;
+    }
+    if (Key != Qt::Key_F3)
+        return;
+    Key = 0;
+    const TGridColumn* coluna = DBGrid1->SelectedColumn();
+    if (!coluna)
+        return;
+    QString texto;
+    if (!InputQuery(QStringLiteral("Pesquisar ") + coluna->FieldName, QStringLiteral("Digite o conteúdo"), texto))
+        return;
+    TMemTable* variacao = frmPrincipal->cdsVariacao;
+    if (texto.trimmed().isEmpty()) {
+        variacao->SetFiltered(false);
+        return;
+    }
+    variacao->SetFilter(FiltroContem(coluna->FieldName, texto));
+    variacao->SetFiltered(true);
 }

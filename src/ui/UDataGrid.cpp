@@ -27,6 +27,7 @@ TDataGrid::TDataGrid(QWidget* parent)
     verticalHeader()->setFixedWidth(18);
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
+    connect(qApp, &QApplication::focusChanged, this, &TDataGrid::FocoMudou);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (OnTitleClick)
             Protegido([&] { OnTitleClick(section); });
@@ -174,22 +175,30 @@ void TDataGrid::ClickEditButton()
         Protegido([&] { OnEditButtonClick(); });
 }
 
-void TDataGrid::focusOutEvent(QFocusEvent* event)
+void TDataGrid::FocoMudou(QWidget* antes, QWidget* agora)
 {
-    QTableView::focusOutEvent(event);
-    if (!FModel)
+    // The row is stored when the focus goes from the grid (or its cell editor) to another control of
+    // the same window; not when a popup, a dialog or another window takes it. By now an open cell
+    // editor has already handed its text to the table.
+    if (!FModel || !antes || !agora || agora == this || isAncestorOf(agora))
         return;
-    // Store the row when the focus goes to another control of the window; not when a popup, a
-    // dialog or the cell editor takes it.
-    const Qt::FocusReason motivo = event->reason();
-    if (motivo == Qt::PopupFocusReason || motivo == Qt::ActiveWindowFocusReason)
+    if (antes != this && !isAncestorOf(antes))
         return;
-    QWidget* novo = QApplication::focusWidget();
-    if (novo && (novo == this || isAncestorOf(novo)))
+    if (agora->window() != window() || (agora->windowFlags() & Qt::Popup))
         return;
     TMemTable* tabela = FModel->Table();
     if (tabela->Active() && tabela->IsEditing())
         Protegido([&] { tabela->CheckBrowseMode(); });
+}
+
+void TDataGrid::ConfirmaEdicao()
+{
+    if (!FEditor)
+        return;
+    QWidget* editor = FEditor;
+    FEditor = nullptr;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 QRect TDataGrid::EllipsisRect(const QRect& cell)
@@ -231,6 +240,7 @@ void TDataGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 QWidget* TDataGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
+    FGrid->RegistraEditor(w);
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         edit->setAlignment(Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()));
         edit->setFrame(false);
@@ -249,4 +259,11 @@ bool TDataGridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, co
         }
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+void TDataGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(editor); edit && !edit->isModified())
+        return;
+    QStyledItemDelegate::setModelData(editor, model, index);
 }

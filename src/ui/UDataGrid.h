@@ -5,6 +5,7 @@
 // the table's own events may refuse). Owners hook keys, title clicks and the ellipsis button of a
 // column through the On... callbacks; an error raised by them or by the table is shown to the user.
 
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <functional>
@@ -33,15 +34,20 @@ public:
     // The rectangle of the ellipsis button in a cell's rectangle.
     static QRect EllipsisRect(const QRect& cell);
     void ClickEditButton();
+    // Writes what is typed in an open cell editor into the table and closes the editor.
+    void ConfirmaEdicao();
+    void RegistraEditor(QWidget* editor) { FEditor = editor; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     TMemTableModel* FModel = nullptr;
     bool FSincronizando = false;
+    QPointer<QWidget> FEditor;
+
+    void FocoMudou(QWidget* antes, QWidget* agora);
 
     void SincronizaComTabela();
     void Protegido(const std::function<void()>& acao);
@@ -57,6 +63,8 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
         const QModelIndex& index) override;
+    // Only what the user typed is written: an editor opened and left untouched changes nothing.
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
 private:
     TDataGrid* FGrid;

@@ -195,9 +195,6 @@ bool TMemTableModel::setData(const QModelIndex& index, const QVariant& value, in
     if (!campo)
         return false;
     const QString texto = value.toString();
-    // Leaving the editor without a change must not put the row into editing.
-    if (!FTable->IsEditing() && texto == data(index, Qt::EditRole).toString())
-        return true;
     return ExecutaProtegido([&] {
         if (index.row() != CurrentRow())
             FTable->SetRecNo(index.row() + 1);

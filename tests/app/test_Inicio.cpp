@@ -3,6 +3,8 @@
 // records; the sign-in demanded at first show, and the program ending when nobody signs in.
 #include "app/UAplicacao.h"
 #include "app/UClassesZelvo.h"
+#include "common/URegistro.h"
+#include "server/UFuncoesHTTP.h"
 #include "count/UContagem.h"
 #include "count/UListaContagens.h"
 #include "count/UNovaContagem.h"
@@ -14,6 +16,9 @@
 #include "signin/UTrocarFilial.h"
 #include "ui/UAguarde.h"
 #include "ui/UEsmanhecer.h"
+#include "support/TestServidor.h"
+
+#include <QLabel>
 
 #include <QApplication>
 #include <QTest>
@@ -31,6 +36,7 @@ private slots:
     void windowsAndRecords();
     void nobodySignsInEndsProgram();
     void signedInOpensWorkspace();
+    void savedSignInLoadsOpenCount();
 };
 
 void TestInicio::windowsAndRecords()
@@ -72,13 +78,49 @@ void TestInicio::nobodySignsInEndsProgram()
 
 void TestInicio::signedInOpensWorkspace()
 {
+    // The open count cannot be looked up (nothing listens there): the error is shown and the
+    // workspace still opens, empty.
+    AbreRegistro()->setValue("URLBase", "https://127.0.0.1:1/servidor/");
+    ReiniciaTransporte();
+    SeamDialogos::Ativa();
     frmPrincipal->Filial->Setlogin("MARIA");
     frmPrincipal->MostraInicial();
+    SeamDialogos::Desativa();
+    QCOMPARE(SeamDialogos::Registro().size(), 1);
+    QCOMPARE(SeamDialogos::Registro().first().Texto, MsgSemConexao);
     QVERIFY(!FrmLogin->isVisible());
     QVERIFY(!AplicacaoTerminando());
     QVERIFY(frmPrincipal->isVisible());
     QCOMPARE(frmPrincipal->StatusContagem(), stNone);
     QCOMPARE(frmPrincipal->cdsItens->RecordCount(), 0);
+}
+
+void TestInicio::savedSignInLoadsOpenCount()
+{
+    // A saved sign-in with automatic entry: the program signs in by itself, shows company, branch
+    // and user, and loads the branch's open count.
+    TServidorTeste servidor({"--itens-demo", "120"});
+    servidor.ConfiguraCliente();
+    ReiniciaTransporte();
+    const auto registro = AbreRegistro();
+    registro->setValue("Usuario", "demo");
+    registro->setValue("Senha", "demo");
+    registro->setValue("SalvaSenha", "True");
+    registro->setValue("Entrar", "True");
+    registro->sync();
+    SeamDialogos::Ativa();
+    frmPrincipal->MostraInicial();
+    SeamDialogos::Desativa();
+    QVERIFY2(SeamDialogos::Registro().isEmpty(), qPrintable(SeamDialogos::Registro().value(0).Texto));
+    QVERIFY(!AplicacaoTerminando());
+    QCOMPARE(frmPrincipal->Filial->login(), QString("DEMO"));
+    QVERIFY(frmPrincipal->isVisible());
+    QCOMPARE(frmPrincipal->Label6->text(), QString("LOJA EXEMPLO COMERCIO DE ROUPAS LTDA - Matriz"));
+    QCOMPARE(frmPrincipal->Label8->text(), QString("Usuário: DEMO"));
+    QCOMPARE(frmPrincipal->StatusContagem(), stAberta);
+    QVERIFY(frmPrincipal->cdsItens->RecordCount() > 100);
+    QCOMPARE(frmPrincipal->lblContagem->text(), frmPrincipal->DataHoraAbertura().toString("dd/MM/yyyy"));
+    ReiniciaTransporte();
 }
 
 QTEST_MAIN(TestInicio)

@@ -48,17 +48,24 @@ void TestPrincipal::cleanup()
     F = nullptr;
 }
 
+// An item with quantity 1 and one variation line, stored the way a load stores it.
 void TestPrincipal::Item(int codigo, bool grade, double custo)
 {
     F->SetPermiteInserirProdutos(true);
+    F->SetSentidoAlteracaoQtde(saVarToItem);
     F->cdsItens->FieldByName("codigo")->SetReadOnly(false);
     F->cdsItens->Append();
     F->cdsItens->FieldByName("codigo")->SetAsInteger(codigo);
     F->cdsItens->FieldByName("obrigagrade")->SetAsBoolean(grade);
     F->cdsItens->FieldByName("custounitario")->SetAsFloat(custo);
-    F->cdsItens->FieldByName("custototal")->SetAsFloat(custo);
+    F->cdsItens->FieldByName("quantidade")->SetAsFloat(1);
     F->cdsItens->Post();
+    F->cdsVariacao->Append();
+    F->cdsVariacao->FieldByName("codite")->SetAsInteger(codigo);
+    F->cdsVariacao->FieldByName("quantidade")->SetAsFloat(1);
+    F->cdsVariacao->Post();
     F->cdsItens->FieldByName("codigo")->SetReadOnly(true);
+    F->SetSentidoAlteracaoQtde(saItemToVar);
     F->SetPermiteInserirProdutos(false);
 }
 
@@ -167,7 +174,7 @@ void TestPrincipal::noRowsAddedByUser()
     QCOMPARE(F->cdsItens->RecordCount(), 1);
     QCOMPARE(F->cdsItens->State(), TTableState::Browse);
     F->cdsVariacao->Append();
-    QCOMPARE(F->cdsVariacao->RecordCount(), 0);
+    QCOMPARE(F->cdsVariacao->RecordCount(), 1);
     F->DBGrid1->setFocus();
     F->DBGrid1->setCurrentIndex(F->dsItens->index(0, 3));
     QTest::keyClick(F->DBGrid1, Qt::Key_Down);

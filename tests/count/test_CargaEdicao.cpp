@@ -1,0 +1,440 @@
+// labels: gui servidor
+// From the server to a counted item and back, against the running stand-in: loading a count page
+// by page, typing quantities in the real grids, the item update on the wire, and failures.
+#include "app/UAplicacao.h"
+#include "app/UClassesZelvo.h"
+#include "common/UFuncoes.h"
+#include "common/URegional.h"
+#include "count/UPrincipal.h"
+#include "count/UVariacoes.h"
+#include "signin/UTrocarFilial.h"
+#include "ui/UBotaoImagem.h"
+#include "data/UMemTable.h"
+#include "server/UFuncoesHTTP.h"
+#include "support/TestServidor.h"
+#include "ui/UDataGrid.h"
+#include "ui/UMemTableModel.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QString kDataHora = QStringLiteral("05/03/2024 14:30:00");
+
+struct TItemServidor {
+    qint64 Codigo;
+    double Custo;
+    bool Grade;
+    double Soma;
+    int Linhas;
+};
+
+// The count's items as the server lists them, without those that need serial or lot numbers.
+QList<TItemServidor> ItensEsperados(const QString& token)
+{
+    QList<TItemServidor> itens;
+    for (int pos = 0;; pos += 1000) {
+        const QJsonObject pagina = QJsonDocument::fromJson(MetodoGET(QString("produtos/retornacontagempordata?datacontagem=%1&registroinicial=%2")
+                                                                         .arg(QString(kDataHora).replace(" ", "%20"))
+                                                                         .arg(pos),
+                                                               token)
+                                                               .toUtf8())
+                                       .object();
+        const QJsonArray lista = pagina.value("itens").toArray();
+        for (const QJsonValue& v : lista) {
+            const QJsonObject o = v.toObject();
+            if (o.value("obrigaserial").toBool() || o.value("obrigalote").toBool())
+                continue;
+            double soma = 0;
+            const QJsonArray linhas = o.value("variacao").toArray();
+            for (const QJsonValue& l : linhas)
+                soma += l.toObject().value("quantidade").toDouble();
+            itens.append({qint64(o.value("codigo").toDouble()), o.value("custounitario").toDouble(), o.value("obrigagrade").toBool(), soma,
+                int(linhas.size())});
+        }
+        if (lista.size() < 1000)
+            break;
+    }
+    return itens;
+}
+
+QList<TServidorTeste::TRequisicao> Filtra(const QList<TServidorTeste::TRequisicao>& r, const QString& trecho)
+{
+    QList<TServidorTeste::TRequisicao> saida;
+    for (const auto& x : r)
+        if (x.Alvo.contains(trecho))
+            saida << x;
+    return saida;
+}
+
+} // namespace
+
+class TestCargaEdicao : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void carregaEmPaginas();
+    void paginaCheiaPedeOutra();
+    void digitarEnviaItem_data();
+    void digitarEnviaItem();
+    void itemComGradeNaJanelaDeVariacoes();
+    void atualizacaoRecusadaMantemEdicao();
+    void cargaQueFalhaVoltaAoNormal_data();
+    void cargaQueFalhaVoltaAoNormal();
+    void trocaDeFilialRecarrega();
+
+private:
+    std::unique_ptr<TServidorTeste> S;
+    void Prepara(int itens);
+    void Carrega();
+    int LinhaDe(qint64 codigo);
+    void DigitaNaGrade(TDataGrid* grade, int linha, int coluna, const QString& texto);
+};
+
+void TestCargaEdicao::init()
+{
+    ReiniciaTerminoAplicacao();
+    SeamDialogos::Ativa();
+    CriaJanelas();
+}
+
+void TestCargaEdicao::cleanup()
+{
+    DestroiJanelas();
+    SeamDialogos::Desativa();
+    S.reset();
+    ReiniciaTransporte();
+}
+
+void TestCargaEdicao::Prepara(int itens)
+{
+    S = std::make_unique<TServidorTeste>(QStringList{"--itens-demo", "20"});
+    S->ConfiguraCliente();
+    ReiniciaTransporte();
+    S->Semeia({{"documento", 12345678}, {"itens", itens}, {"grade", 0.2}, {"linhas", 6}, {"serial", 0.02}, {"lote", 0.02},
+        {"semcusto", 0.02}, {"inativos", 0}, {"semente", 7},
+        {"contagem", QJsonObject{{"filial", 1}, {"datahora", kDataHora}, {"aberta", true}}}});
+    const QString resposta = MetodoPOST("tokens/autenticacao", "", R"({"login":"demo","password":"demo"})");
+    const QJsonObject o = QJsonDocument::fromJson(resposta.toUtf8()).object();
+    frmPrincipal->Filial->Settoken(o.value("token").toString());
+    frmPrincipal->Filial->Setlogin(o.value("usuario").toString());
+}
+
+void TestCargaEdicao::Carrega()
+{
+    frmPrincipal->CarregaDadosEmpresa();
+    const QString aberta = frmPrincipal->getContagemAberta();
+    QCOMPARE(aberta, kDataHora);
+    frmPrincipal->CarregaContagem(aberta);
+}
+
+int TestCargaEdicao::LinhaDe(qint64 codigo)
+{
+    TMemTable* t = frmPrincipal->cdsItens;
+    for (int i = 0; i < t->RecordCount(); ++i)
+        if (t->FieldByName("codigo")->IntegerAt(t->RowAt(i)) == codigo)
+            return i;
+    return -1;
+}
+
+void TestCargaEdicao::DigitaNaGrade(TDataGrid* grade, int linha, int coluna, const QString& texto)
+{
+    grade->setFocus();
+    grade->setCurrentIndex(grade->Model()->index(linha, coluna));
+    QTest::keyClicks(grade, texto.left(1));
+    auto* editor = grade->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    QTest::keyClicks(editor, texto.mid(1));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+}
+
+void TestCargaEdicao::carregaEmPaginas()
+{
+    Prepara(2500);
+    const QList<TItemServidor> esperados = ItensEsperados(frmPrincipal->Filial->token());
+    S->LimpaRequisicoes();
+    Carrega();
+    // Three pages, asked for with the count's date-time text (blanks as %20) and the start position.
+    const auto paginas = Filtra(S->Requisicoes(), "retornacontagempordata");
+    QStringList alvos;
+    for (const auto& p : paginas)
+        alvos << p.Alvo;
+    const QString base = "/servidor/produtos/retornacontagempordata?datacontagem=05/03/2024%2014:30:00&registroinicial=";
+    QCOMPARE(alvos, (QStringList{base + "0", base + "1000", base + "2000"}));
+    // The header shows company, branch and user; the branch record is filled.
+    QCOMPARE(frmPrincipal->Label6->text(), QString("LOJA EXEMPLO COMERCIO DE ROUPAS LTDA - Matriz"));
+    QCOMPARE(frmPrincipal->Label7->text(), QString("CNPJ: 12.345.678/0001-90"));
+    QCOMPARE(frmPrincipal->Label8->text(), QString("Usuário: DEMO"));
+    QCOMPARE(frmPrincipal->Filial->codemp(), 12345678);
+    QCOMPARE(frmPrincipal->Filial->tdoemp(), 1);
+    QCOMPARE(frmPrincipal->Filial->codfil(), 1);
+    // Every item but those with serial or lot numbers, each with the sum of its lines.
+    TMemTable* itens = frmPrincipal->cdsItens;
+    QCOMPARE(itens->RecordCount(), int(esperados.size()));
+    QVERIFY(esperados.size() < 2500);
+    int linhas = 0, semCusto = 0;
+    for (const TItemServidor& e : esperados) {
+        QVERIFY(itens->Locate("codigo", e.Codigo));
+        QCOMPARE(itens->FieldByName("quantidade")->AsFloat(), e.Soma);
+        QCOMPARE(itens->FieldByName("custounitario")->AsFloat(), e.Custo);
+        QCOMPARE(itens->FieldByName("custototal")->AsFloat(), e.Soma * e.Custo);
+        QCOMPARE(itens->FieldByName("obrigagrade")->AsBoolean(), e.Grade);
+        QCOMPARE(frmPrincipal->cdsVariacao->RecordCount(), e.Linhas);
+        linhas += e.Linhas;
+        semCusto += e.Custo == 0;
+    }
+    QVERIFY(linhas > int(esperados.size()));
+    QVERIFY(semCusto > 0);
+    // The workspace is open for counting, in its normal mode.
+    QCOMPARE(frmPrincipal->StatusContagem(), stAberta);
+    QVERIFY(frmPrincipal->AtualizaItensServidor());
+    QVERIFY(!frmPrincipal->PermiteInserirProdutos());
+    QCOMPARE(frmPrincipal->SentidoAlteracaoQtde(), saItemToVar);
+    QVERIFY(itens->FieldByName("codigo")->ReadOnly());
+    QVERIFY(itens->FieldByName("nome")->ReadOnly());
+    QVERIFY(!itens->ControlsDisabled());
+    QCOMPARE(frmPrincipal->dsItens->rowCount(), int(esperados.size()));
+    QCOMPARE(frmPrincipal->lblContagem->text(), QString("05/03/2024"));
+    QCOMPARE(frmPrincipal->lblQtde->text(), "Total de itens: " + FormatFloat("###,##0", double(esperados.size())));
+    // Nothing was sent back while loading.
+    QVERIFY(Filtra(S->Requisicoes(), "atualizaitemcontagem").isEmpty());
+}
+
+void TestCargaEdicao::paginaCheiaPedeOutra()
+{
+    // A count of exactly 1000 items: the full page asks for the next one, which comes back empty.
+    Prepara(1000);
+    S->LimpaRequisicoes();
+    Carrega();
+    const auto paginas = Filtra(S->Requisicoes(), "retornacontagempordata");
+    QCOMPARE(paginas.size(), 2);
+    QVERIFY(paginas[1].Alvo.endsWith("&registroinicial=1000"));
+}
+
+void TestCargaEdicao::digitarEnviaItem_data()
+{
+    QTest::addColumn<QString>("digitado");
+    QTest::addColumn<double>("valor");
+    QTest::addColumn<bool>("buscaNasVariacoes");
+    QTest::newRow("7") << "7" << 7.0 << false;
+    QTest::newRow("regional decimal") << "2,5" << 2.5 << false;
+    QTest::newRow("zero") << "0" << 0.0 << false;
+    // A search left in the variation window must not stop the item's own line from being sent.
+    QTest::newRow("variation search in force") << "3" << 3.0 << true;
+}
+
+void TestCargaEdicao::digitarEnviaItem()
+{
+    QFETCH(QString, digitado);
+    QFETCH(double, valor);
+    QFETCH(bool, buscaNasVariacoes);
+    Prepara(60);
+    Carrega();
+    frmPrincipal->show();
+    TMemTable* itens = frmPrincipal->cdsItens;
+    // The first item without a grid, not the last row (leaving it moves down).
+    int linha = -1;
+    for (int i = 0; i < itens->RecordCount() - 1 && linha < 0; ++i)
+        if (!itens->FieldByName("obrigagrade")->IsNullAt(itens->RowAt(i)) && !itens->FieldByName("obrigagrade")->ValueAt(itens->RowAt(i)).toBool())
+            linha = i;
+    QVERIFY(linha >= 0);
+    itens->SetRecNo(linha + 1);
+    const qint64 codigo = itens->FieldByName("codigo")->AsInteger();
+    const double custo = itens->FieldByName("custounitario")->AsFloat();
+    const QVariant totalAntes = itens->AggregateByName("totalinventario")->Value();
+    const int varlin = frmPrincipal->cdsVariacao->FieldByName("varlin")->AsInteger();
+    const int varcol = frmPrincipal->cdsVariacao->FieldByName("varcol")->AsInteger();
+    if (buscaNasVariacoes) {
+        frmPrincipal->cdsVariacao->SetFilter("deslinha like '%AZUL%'");
+        frmPrincipal->cdsVariacao->SetFiltered(true);
+    }
+    S->LimpaRequisicoes();
+    DigitaNaGrade(frmPrincipal->DBGrid1, linha, frmPrincipal->dsItens->ColumnOfField("quantidade"), digitado);
+    QCOMPARE(itens->State(), TTableState::Edit);
+    QTest::keyClick(frmPrincipal->DBGrid1, Qt::Key_Down);
+    QCOMPARE(itens->State(), TTableState::Browse);
+    QVERIFY2(SeamDialogos::Registro().isEmpty(), qPrintable(SeamDialogos::Registro().value(0).Texto));
+    const auto puts = Filtra(S->Requisicoes(), "atualizaitemcontagem");
+    QCOMPARE(puts.size(), 1);
+    QCOMPARE(puts[0].Metodo, QString("PUT"));
+    const QString D = kDataHora;
+    const QString esperado = "{ \"datahoracontagem\": \"" + D + "\",\"custototal\": " + NumeroJSON(totalAntes.toDouble())
+        + ", \"itens\":[ {\"datahoracontagem\": \"" + D + "\",\"codigo\": " + QString::number(codigo) + ",\"custounitario\": "
+        + NumeroJSON(custo) + ",\"variacao\": [ {\"variacaolinha\": " + QString::number(varlin) + ", \"variacaocoluna\": "
+        + QString::number(varcol) + ", \"quantidade\": " + NumeroJSON(valor) + "}]}]}";
+    QCOMPARE(QString::fromUtf8(puts[0].Corpo), esperado);
+    // Stored locally and on the server.
+    QVERIFY(itens->Locate("codigo", codigo));
+    QCOMPARE(itens->FieldByName("quantidade")->AsFloat(), valor);
+    QCOMPARE(itens->FieldByName("custototal")->AsFloat(), valor * custo);
+    const QJsonArray guardado = S->Contagens(12345678, 1, codigo);
+    QVERIFY2(QJsonDocument(guardado).toJson().contains(NumeroJSON(valor).toUtf8()), QJsonDocument(guardado).toJson());
+    QCOMPARE(frmPrincipal->cdsVariacao->Filtered(), buscaNasVariacoes);
+}
+
+void TestCargaEdicao::itemComGradeNaJanelaDeVariacoes()
+{
+    Prepara(60);
+    Carrega();
+    frmPrincipal->show();
+    TMemTable* itens = frmPrincipal->cdsItens;
+    int linha = -1;
+    for (int i = 0; i < itens->RecordCount() && linha < 0; ++i)
+        if (itens->FieldByName("obrigagrade")->ValueAt(itens->RowAt(i)).toBool())
+            linha = i;
+    QVERIFY(linha >= 0);
+    const int colQtde = frmPrincipal->dsItens->ColumnOfField("quantidade");
+    frmPrincipal->DBGrid1->setFocus();
+    frmPrincipal->DBGrid1->setCurrentIndex(frmPrincipal->dsItens->index(linha, colQtde));
+    QCOMPARE(itens->RecNo(), linha + 1);
+    QVERIFY(itens->FieldByName("quantidade")->ReadOnly());
+    QVERIFY(frmPrincipal->dsItens->Column(colQtde).EllipsisButton);
+    const int nLinhas = frmPrincipal->cdsVariacao->RecordCount();
+    QCOMPARE(nLinhas, 6);
+    S->LimpaRequisicoes();
+    bool digitou = false;
+    QTimer::singleShot(0, [&] {
+        QTRY_VERIFY(frmVariacoes->isVisible());
+        for (int l = 0; l < nLinhas; ++l)
+            DigitaNaGrade(frmVariacoes->DBGrid1, l, 2, QString::number(l + 1));
+        digitou = true;
+        // The window sees Esc first: it stores the line being edited and closes.
+        QTest::keyClick(frmVariacoes->DBGrid1, Qt::Key_Escape);
+    });
+    QTest::keyClick(frmPrincipal->DBGrid1, Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(digitou);
+    QVERIFY(!frmVariacoes->isVisible());
+    QVERIFY2(SeamDialogos::Registro().isEmpty(), qPrintable(SeamDialogos::Registro().value(0).Texto));
+    // One request, for the item, with all its lines; the lines alone sent nothing.
+    const auto puts = Filtra(S->Requisicoes(), "atualizaitemcontagem");
+    QCOMPARE(puts.size(), 1);
+    const QString corpo = QString::fromUtf8(puts[0].Corpo);
+    for (int l = 1; l <= nLinhas; ++l)
+        QVERIFY2(corpo.contains(QString("\"quantidade\": %1}").arg(l)), qPrintable(corpo));
+    QCOMPARE(corpo.count("variacaolinha"), nLinhas);
+    QCOMPARE(itens->FieldByName("quantidade")->AsFloat(), 21.0);
+    QVERIFY(itens->FieldByName("quantidade")->ReadOnly());
+    QCOMPARE(frmPrincipal->SentidoAlteracaoQtde(), saItemToVar);
+}
+
+void TestCargaEdicao::atualizacaoRecusadaMantemEdicao()
+{
+    Prepara(60);
+    Carrega();
+    frmPrincipal->show();
+    TMemTable* itens = frmPrincipal->cdsItens;
+    int linha = -1;
+    for (int i = 0; i < itens->RecordCount() - 1 && linha < 0; ++i)
+        if (!itens->FieldByName("obrigagrade")->ValueAt(itens->RowAt(i)).toBool())
+            linha = i;
+    S->Falha({{"tipo", "status"}, {"status", 400}, {"caminho", "atualizaitemcontagem"},
+        {"corpo", R"([{"mensagemusuario":"Contagem encerrada","mensagemdesenvolvedor":"x"}])"}});
+    DigitaNaGrade(frmPrincipal->DBGrid1, linha, frmPrincipal->dsItens->ColumnOfField("quantidade"), "5");
+    QTest::keyClick(frmPrincipal->DBGrid1, Qt::Key_Down);
+    QTRY_COMPARE(SeamDialogos::Registro().size(), 1);
+    QCOMPARE(SeamDialogos::Registro().first().Texto, QString("Contagem encerrada"));
+    QCOMPARE(itens->State(), TTableState::Edit);
+    QCOMPARE(itens->RecNo(), linha + 1);
+    QCOMPARE(itens->FieldByName("quantidade")->AsFloat(), 5.0);
+    QTRY_COMPARE(frmPrincipal->DBGrid1->currentIndex().row(), linha);
+    // Leaving the row again retries; now the server takes it.
+    QTest::keyClick(frmPrincipal->DBGrid1, Qt::Key_Down);
+    QCOMPARE(itens->State(), TTableState::Browse);
+    QCOMPARE(Filtra(S->Requisicoes(), "atualizaitemcontagem").size(), 2);
+}
+
+void TestCargaEdicao::cargaQueFalhaVoltaAoNormal_data()
+{
+    QTest::addColumn<QJsonObject>("falha");
+    QTest::addColumn<QString>("mensagem");
+    QTest::newRow("connection dropped on the second page")
+        << QJsonObject{{"tipo", "queda"}, {"vezes", 2}, {"caminho", "registroinicial=1000"}} << MsgSemConexao;
+    QTest::newRow("page that is not JSON")
+        << QJsonObject{{"tipo", "naojson"}, {"caminho", "registroinicial=1000"}} << "Resposta inválida do servidor";
+    QTest::newRow("empty page answer") << QJsonObject{{"tipo", "vazio"}, {"caminho", "registroinicial=0"}} << "Resposta inválida do servidor";
+}
+
+void TestCargaEdicao::cargaQueFalhaVoltaAoNormal()
+{
+    QFETCH(QJsonObject, falha);
+    QFETCH(QString, mensagem);
+    Prepara(1500);
+    frmPrincipal->CarregaDadosEmpresa();
+    const QString aberta = frmPrincipal->getContagemAberta();
+    S->Falha(falha);
+    try {
+        frmPrincipal->CarregaContagem(aberta);
+        QFAIL("the load did not fail");
+    } catch (const EZelvo& e) {
+        QVERIFY2(e.Mensagem().startsWith(mensagem), qPrintable(e.Mensagem()));
+    }
+    // No partly loaded count is left to count or close; the workspace is in its normal mode.
+    QCOMPARE(frmPrincipal->cdsItens->RecordCount(), 0);
+    QCOMPARE(frmPrincipal->StatusContagem(), stNone);
+    QVERIFY(!frmPrincipal->AtualizaItensServidor());
+    QVERIFY(!frmPrincipal->PermiteInserirProdutos());
+    QCOMPARE(frmPrincipal->SentidoAlteracaoQtde(), saItemToVar);
+    QVERIFY(frmPrincipal->cdsItens->FieldByName("codigo")->ReadOnly());
+    QVERIFY(frmPrincipal->cdsItens->FieldByName("nome")->ReadOnly());
+    QVERIFY(!frmPrincipal->cdsItens->ControlsDisabled());
+    QVERIFY(!frmPrincipal->cdsVariacao->ControlsDisabled());
+    QCOMPARE(frmPrincipal->dsItens->rowCount(), 0);
+    // And the next load works.
+    frmPrincipal->CarregaContagem(aberta);
+    QCOMPARE(frmPrincipal->StatusContagem(), stAberta);
+    QVERIFY(frmPrincipal->cdsItens->RecordCount() > 1000);
+}
+
+void TestCargaEdicao::trocaDeFilialRecarrega()
+{
+    Prepara(60);
+    Carrega();
+    const int antes = frmPrincipal->cdsItens->RecordCount();
+    QVERIFY(antes > 0);
+    // Picks a branch line in the real window and connects.
+    // The window loads its lists from the server while it opens, so the test waits without
+    // blocking (a blocking wait would sit on top of the window's own wait for the answers).
+    auto troca = [&](int linhaFilial) {
+        QTimer espera;
+        espera.setInterval(20);
+        QObject::connect(&espera, &QTimer::timeout, [&espera, linhaFilial] {
+            if (!FrmTrocarFilial->isVisible() || FrmTrocarFilial->ComboBoxFilial->count() <= linhaFilial)
+                return;
+            espera.stop();
+            FrmTrocarFilial->ComboBoxFilial->setCurrentIndex(linhaFilial);
+            QTest::mouseClick(FrmTrocarFilial->PNGButton5, Qt::LeftButton);
+        });
+        espera.start();
+        frmPrincipal->PNGButton4Click();
+    };
+    S->LimpaRequisicoes();
+    troca(1); // branch 2: no open count there
+    QVERIFY2(SeamDialogos::Registro().isEmpty(), qPrintable(SeamDialogos::Registro().value(0).Texto));
+    QCOMPARE(frmPrincipal->Filial->codfil(), 2);
+    QCOMPARE(frmPrincipal->Label6->text(), QString("LOJA EXEMPLO COMERCIO DE ROUPAS LTDA"));
+    QCOMPARE(Filtra(S->Requisicoes(), "conectarfilial").size(), 1);
+    QCOMPARE(frmPrincipal->cdsItens->RecordCount(), 0);
+    // The state and labels of the count shown before stay as they were.
+    QCOMPARE(frmPrincipal->StatusContagem(), stAberta);
+    QCOMPARE(frmPrincipal->lblContagem->text(), QString("05/03/2024"));
+    // Back to branch 1: its open count is loaded again.
+    troca(0);
+    QCOMPARE(frmPrincipal->Filial->codfil(), 1);
+    QCOMPARE(frmPrincipal->cdsItens->RecordCount(), antes);
+    // The same company and branch again: the company data is reloaded, the count is not.
+    S->LimpaRequisicoes();
+    troca(0);
+    QVERIFY(!Filtra(S->Requisicoes(), "configuracoes").isEmpty());
+    QVERIFY(Filtra(S->Requisicoes(), "retornacontagempordata").isEmpty());
+}
+
+QTEST_MAIN(TestCargaEdicao)
+#include "test_CargaEdicao.moc"
