@@ -175,6 +175,12 @@ QString GetURLBase()
     return FURLBase;
 }
 
+void FechaConexoes()
+{
+    if (FGerenciador)
+        FGerenciador->clearConnectionCache();
+}
+
 void ReiniciaTransporte()
 {
     FURLBase.clear();

@@ -46,6 +46,8 @@ inline const QString URLBasePadrao = QStringLiteral("https://localhost:8443/serv
 
 // Forgets the cached base URL and TLS settings (what a new start of the program would do).
 void ReiniciaTransporte();
+// Closes the connections kept open: the next request connects (and shakes hands) anew.
+void FechaConexoes();
 
 namespace TransporteHTTP {
 // Connection time-out: a server that does not accept the connection within this time counts as
