@@ -298,15 +298,8 @@ TResposta ContagemPorData(TContexto& c)
             j.Chave("custounitario").Numero(*item.Custo);
         j.Chave("obrigagrade").Logico(item.Grade).Chave("obrigaserial").Logico(item.Serial);
         j.Chave("obrigalote").Logico(item.Lote).Chave("barraprincipal").Texto(item.Barra);
-        j.Chave("variacao").AbreLista();
-        for (const TLinhaContagem& l : item.Linhas) {
-            j.AbreObjeto();
-            j.Chave("variacaolinha").Inteiro(l.Linha).Chave("desvarlinha").Texto(l.DesLinha);
-            j.Chave("variacaocoluna").Inteiro(l.Coluna).Chave("desvarcoluna").Texto(l.DesColuna);
-            j.Chave("quantidade").Numero(l.Quantidade);
-            j.FechaObjeto();
-        }
-        j.FechaLista().FechaObjeto();
+        EscreveLinhasContagem(j, item.Linhas);
+        j.FechaObjeto();
     }
     j.FechaLista().FechaObjeto();
     return Ok(j.Dados());
@@ -438,6 +431,19 @@ const TRota Rotas[] = {
 };
 
 } // namespace
+
+void EscreveLinhasContagem(TJson& j, const QList<TLinhaContagem>& linhas)
+{
+    j.Chave("variacao").AbreLista();
+    for (const TLinhaContagem& l : linhas) {
+        j.AbreObjeto();
+        j.Chave("variacaolinha").Inteiro(l.Linha).Chave("desvarlinha").Texto(l.DesLinha);
+        j.Chave("variacaocoluna").Inteiro(l.Coluna).Chave("desvarcoluna").Texto(l.DesColuna);
+        j.Chave("quantidade").Numero(l.Quantidade);
+        j.FechaObjeto();
+    }
+    j.FechaLista();
+}
 
 TResposta RespostaErro(int status, const QString& usuario, const QString& desenvolvedor)
 {

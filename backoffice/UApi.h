@@ -21,5 +21,11 @@ private:
     qint64 FValidadeToken;
 };
 
+class TJson;
+struct TLinhaContagem;
+
+// The "variacao" list of an item, as the count pages and the admin dump both write it.
+void EscreveLinhasContagem(TJson& j, const QList<TLinhaContagem>& linhas);
+
 // The answer of a refusal: the error array with its status.
 TResposta RespostaErro(int status, const QString& usuario, const QString& desenvolvedor);

@@ -303,15 +303,8 @@ TResposta TBackoffice::Contagens(const QByteArray& consulta)
             j.AbreObjeto();
             j.Chave("codigo").Inteiro(item.Codigo).Chave("nomeitem").Texto(item.Nome);
             j.Chave("custounitario").NumeroOuNulo(item.Custo).Chave("saldo").NumeroOuNulo(item.Saldo);
-            j.Chave("variacao").AbreLista();
-            for (const TLinhaContagem& l : item.Linhas) {
-                j.AbreObjeto();
-                j.Chave("variacaolinha").Inteiro(l.Linha).Chave("desvarlinha").Texto(l.DesLinha);
-                j.Chave("variacaocoluna").Inteiro(l.Coluna).Chave("desvarcoluna").Texto(l.DesColuna);
-                j.Chave("quantidade").Numero(l.Quantidade);
-                j.FechaObjeto();
-            }
-            j.FechaLista().FechaObjeto();
+            EscreveLinhasContagem(j, item.Linhas);
+            j.FechaObjeto();
         }
         j.FechaLista().FechaObjeto();
     }
