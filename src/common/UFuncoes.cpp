@@ -9,6 +9,7 @@
 #include "ui/UPergunta.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,6 +29,7 @@ struct TEstadoSeam
     bool Ativo = false;
     QList<bool> Respostas;
     QList<std::optional<QString>> Textos;
+    QList<std::optional<QString>> Arquivos;
     QList<TDialogoRegistrado> Registro;
 };
 
@@ -52,6 +54,7 @@ void Desativa()
     Seam().Ativo = false;
     Seam().Respostas.clear();
     Seam().Textos.clear();
+    Seam().Arquivos.clear();
 }
 
 bool Ativo()
@@ -67,6 +70,11 @@ void EnfileiraResposta(bool resposta)
 void EnfileiraTexto(std::optional<QString> texto)
 {
     Seam().Textos.append(std::move(texto));
+}
+
+void EnfileiraArquivo(std::optional<QString> caminho)
+{
+    Seam().Arquivos.append(std::move(caminho));
 }
 
 const QList<TDialogoRegistrado>& Registro()
@@ -183,6 +191,21 @@ bool InputQuery(const QString& ACaption, const QString& APrompt, QString& Value)
         return false;
     Value = caixa.textValue();
     return true;
+}
+
+std::optional<QString> EscolheArquivo(QWidget* dono, bool deveExistir)
+{
+    if (SeamDialogos::Ativo()) {
+        Seam().Registro.append({ TDialogoRegistrado::Arquivo, deveExistir ? QStringLiteral("abrir") : QStringLiteral("gravar"),
+            mtCustom, false });
+        return Seam().Arquivos.isEmpty() ? std::nullopt : Seam().Arquivos.takeFirst();
+    }
+    QFileDialog dialogo(dono);
+    dialogo.setAcceptMode(QFileDialog::AcceptOpen);
+    dialogo.setFileMode(deveExistir ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialogo.selectedFiles().first();
 }
 
 TFrmAguarde* MostraAguarde(const QString& Texto)

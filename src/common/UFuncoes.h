@@ -10,6 +10,7 @@
 
 class QApplication;
 class QDialog;
+class QWidget;
 class TFrmAguarde;
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
@@ -45,6 +46,10 @@ private:
 // cancels, and Value then stays as it was.
 bool InputQuery(const QString& ACaption, const QString& APrompt, QString& Value);
 
+// The system's file-open dialog owned by dono, with no file type filter. With deveExistir false a
+// new name may be typed (the export uses it that way). Nothing when the user cancels.
+std::optional<QString> EscolheArquivo(QWidget* dono, bool deveExistir);
+
 // Repaint what is pending and process the pending window messages once.
 void ProcessaMensagens();
 
@@ -56,7 +61,7 @@ bool ExecutaProtegido(const std::function<void()>& acao);
 // Test seam: while active, Alerta, Pergunta and MostraErro show no window. Each call is recorded;
 // Pergunta takes its answer from the queued answers ("Não" when none is queued).
 struct TDialogoRegistrado {
-    enum TTipo { Alerta, Pergunta, Erro, Entrada } Tipo;
+    enum TTipo { Alerta, Pergunta, Erro, Entrada, Arquivo } Tipo;
     QString Texto;
     TMsgDlgType TipoMSG = mtCustom;
     bool Tempo = false;
@@ -66,6 +71,8 @@ void Ativa(); // starts with an empty record and no queued answers
 void Desativa();
 bool Ativo();
 void EnfileiraResposta(bool resposta);
+// The next answer of EscolheArquivo: a path, or nothing for a cancelled dialog (also when none is queued).
+void EnfileiraArquivo(std::optional<QString> caminho);
 // The next answer of InputQuery: a text, or nothing for a cancelled box (also when none is queued).
 void EnfileiraTexto(std::optional<QString> texto);
 const QList<TDialogoRegistrado>& Registro();

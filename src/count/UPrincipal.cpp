@@ -219,24 +219,4 @@ void TfrmPrincipal::PNGNovaContagemClick() { frmNovaContagem->exec(); }
 
 void TfrmPrincipal::PNGListaClick() { frmListaContagens->exec(); }
 
-void TfrmPrincipal::pngEncerraClick() {}
-
 void TfrmPrincipal::PNGButton2Click() { ppmOutros->popup(QCursor::pos()); }
-
-void TfrmPrincipal::ExportarparaCSV1Click() {}
-
-void TfrmPrincipal::ImportardeCSV1Click() {}
-
-void TfrmPrincipal::ZerarQuantidadesClick() {}
-
-void TfrmPrincipal::Zerarquantidadesdetodosprodutos1Click() {}
-
-void TfrmPrincipal::DBGrid1KeyDown(int& Key, Qt::KeyboardModifiers Shift)
-{
-    Q_UNUSED(Shift);
-    // Rows are never deleted from the grid.
-    if (Key == Qt::Key_Delete)
-        Key = 0;
-}
-
-void TfrmPrincipal::DBGrid1TitleClick(int Column) { Q_UNUSED(Column); }
