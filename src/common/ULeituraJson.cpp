@@ -121,3 +121,10 @@ QJsonObject ExigeObjeto(const QJsonValue& valor, const QString& contexto)
         Invalida(contexto, QStringLiteral("era esperado um objeto"));
     return valor.toObject();
 }
+
+void AceitaRespostaObjeto(const QString& resposta, const QString& contexto)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(resposta.toUtf8());
+    if (!doc.isNull() && !doc.isObject())
+        Invalida(contexto, QStringLiteral("era esperado um objeto"));
+}

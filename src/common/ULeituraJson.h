@@ -8,6 +8,10 @@
 #include <QJsonValue>
 #include <QString>
 
+// An answer nothing of which is used: empty, or not JSON, or a JSON object are all accepted; JSON of
+// another kind (an array, a number...) is an error.
+void AceitaRespostaObjeto(const QString& resposta, const QString& contexto);
+
 // The answer as an object / array; an empty or malformed answer is an error.
 QJsonObject LeObjetoJson(const QByteArray& resposta, const QString& contexto);
 QJsonArray LeArrayJson(const QByteArray& resposta, const QString& contexto);

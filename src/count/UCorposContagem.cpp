@@ -2,6 +2,8 @@
 
 #include "common/URegional.h"
 
+#include <cmath>
+
 QString DataHoraConsulta(const QString& dataHora)
 {
     QString t = dataHora;
@@ -23,7 +25,8 @@ QString ObjetoLinhaVariacao(const TLinhaVariacao& linha)
         + QStringLiteral("}");
 }
 
-QString CorpoAtualizaItem(const QString& D, double T, int codigo, double custoUnitario, const QList<TLinhaVariacao>& linhas)
+namespace {
+QString Linhas(const QList<TLinhaVariacao>& linhas)
 {
     QString L;
     for (qsizetype i = 0; i < linhas.size(); ++i) {
@@ -31,8 +34,41 @@ QString CorpoAtualizaItem(const QString& D, double T, int codigo, double custoUn
             L += u',';
         L += ObjetoLinhaVariacao(linhas[i]);
     }
+    return L;
+}
+} // namespace
+
+QString LinhaAberturaLote(const QString& D)
+{
+    return QStringLiteral("{\"datahoracontagem\": \"") + D + QStringLiteral("\",\"itens\":[ ");
+}
+
+double TotalAbsoluto(const QList<TLinhaVariacao>& linhas)
+{
+    double total = 0;
+    for (const TLinhaVariacao& l : linhas)
+        total += std::fabs(l.Quantidade);
+    return total;
+}
+
+QString LinhaItemLote(const QString& D, int codigo, double custoUnitario, const QList<TLinhaVariacao>& linhas, bool ultimo)
+{
+    return QStringLiteral("{\"datahoracontagem\": \"") + D + QStringLiteral("\",\"codigo\": ") + QString::number(codigo)
+        + QStringLiteral(",\"custounitario\": ") + NumeroJSON(custoUnitario) + QStringLiteral(",\"variacao\": [ ")
+        + Linhas(linhas) + QStringLiteral("], \"quantidade\": ") + NumeroJSON(TotalAbsoluto(linhas))
+        + (ultimo ? QStringLiteral("}") : QStringLiteral("},"));
+}
+
+QString CorpoFinalizaContagem(const QString& D, bool aberta)
+{
+    return QStringLiteral("{  \"datahoracontagem\": \"") + D + QStringLiteral("\", \"utilizadataabertura\": true, ")
+        + QStringLiteral(" \"contagemaberta\":  ") + (aberta ? QStringLiteral("-1") : QStringLiteral("0")) + QStringLiteral("} ");
+}
+
+QString CorpoAtualizaItem(const QString& D, double T, int codigo, double custoUnitario, const QList<TLinhaVariacao>& linhas)
+{
     return QStringLiteral("{ \"datahoracontagem\": \"") + D + QStringLiteral("\",\"custototal\": ") + NumeroJSON(T)
         + QStringLiteral(", \"itens\":[ {\"datahoracontagem\": \"") + D + QStringLiteral("\",\"codigo\": ")
         + QString::number(codigo) + QStringLiteral(",\"custounitario\": ") + NumeroJSON(custoUnitario)
-        + QStringLiteral(",\"variacao\": [ ") + L + QStringLiteral("]}]}");
+        + QStringLiteral(",\"variacao\": [ ") + Linhas(linhas) + QStringLiteral("]}]}");
 }

@@ -21,6 +21,18 @@ QString FiltroContem(const QString& campo, const QString& texto);
 // {"variacaolinha": VL, "variacaocoluna": VC, "quantidade": Q}
 QString ObjetoLinhaVariacao(const TLinhaVariacao& linha);
 
+// Lines of "produtos/atualizasaldocontagem": the opening line, one line per item (ended by "}" for
+// the last item of the batch, "}," otherwise) with the item total, and the closing line. The request
+// body is the lines each followed by CR LF.
+QString LinhaAberturaLote(const QString& D);
+QString LinhaItemLote(const QString& D, int codigo, double custoUnitario, const QList<TLinhaVariacao>& linhas, bool ultimo);
+inline const QString LinhaFechamentoLote = QStringLiteral("]}");
+// The item total of a batch line: the sum of the absolute quantities of its lines.
+double TotalAbsoluto(const QList<TLinhaVariacao>& linhas);
+
+// Body of "produtos/finalizacontagem".
+QString CorpoFinalizaContagem(const QString& D, bool aberta);
+
 // Body of "produtos/atualizaitemcontagem": one item with its lines, under the count's date-time D and
 // the inventory total T as it stood before the save.
 QString CorpoAtualizaItem(const QString& D, double T, int codigo, double custoUnitario, const QList<TLinhaVariacao>& linhas);

@@ -4,6 +4,7 @@
 
 #include "app/UClassesZelvo.h"
 #include "common/UErros.h"
+#include "common/ULeituraJson.h"
 #include "common/UFuncoes.h"
 #include "common/URegional.h"
 #include "count/UCorposContagem.h"
@@ -11,7 +12,6 @@
 #include "data/UMemTable.h"
 #include "ui/UMemTableModel.h"
 
-#include <QJsonDocument>
 
 namespace {
 
@@ -121,11 +121,8 @@ void TfrmPrincipal::AtualizaQtdeServidor()
     const QString corpo = CorpoAtualizaItem(DataHoraTexto(FDataHoraAbertura), T.isValid() ? T.toDouble() : 0.0,
         cdsItens->FieldByName(QStringLiteral("codigo"))->AsInteger(),
         cdsItens->FieldByName(QStringLiteral("custounitario"))->AsFloat(), LinhasDoItem());
-    const QString resposta = MetodoPUTTratado(QStringLiteral("produtos/atualizaitemcontagem"), Filial->token(), corpo);
-    // Nothing of the answer is used, but an answer that is JSON and not an object is a refusal.
-    const QJsonDocument doc = QJsonDocument::fromJson(resposta.toUtf8());
-    if (!doc.isNull() && !doc.isObject())
-        throw EZelvo(QStringLiteral("Resposta inválida do servidor ao atualizar o item."));
+    AceitaRespostaObjeto(MetodoPUTTratado(QStringLiteral("produtos/atualizaitemcontagem"), Filial->token(), corpo),
+        QStringLiteral("atualização do item"));
 }
 
 void TfrmPrincipal::DBGrid1EditButtonClick()

@@ -1,4 +1,91 @@
 // Closing a count: the balance of every item in batches, then the count finished on the server.
 #include "count/UPrincipal.h"
 
-void TfrmPrincipal::pngEncerraClick() {}
+#include "app/UClassesZelvo.h"
+#include "common/UFuncoes.h"
+#include "common/ULeituraJson.h"
+#include "common/URegional.h"
+#include "count/UCorposContagem.h"
+#include "data/UMemTable.h"
+
+#include <QStringList>
+
+namespace {
+
+// A batch holds the items while its counter runs from 1 to 49.
+constexpr int QtdeRegLote = 50;
+
+// While the balance is sent, no search of the grids hides an item or a line from it: the count is
+// closed as a whole, so every item goes with all its lines. The searches are back afterwards.
+class TSemPesquisas {
+public:
+    TSemPesquisas(TMemTable* itens, TMemTable* variacao)
+        : FItens(itens)
+        , FVariacao(variacao)
+        , FItensFiltrados(itens->Filtered())
+        , FVariacaoFiltrada(variacao->Filtered())
+    {
+        FItens->SetFiltered(false);
+        FVariacao->SetFiltered(false);
+    }
+    ~TSemPesquisas()
+    {
+        FVariacao->SetFiltered(FVariacaoFiltrada);
+        FItens->SetFiltered(FItensFiltrados);
+    }
+
+private:
+    TMemTable* FItens;
+    TMemTable* FVariacao;
+    bool FItensFiltrados, FVariacaoFiltrada;
+};
+
+} // namespace
+
+void TfrmPrincipal::pngEncerraClick()
+{
+    if (!Pergunta(QStringLiteral("Finalizar a contagem?"), false))
+        return;
+    EncerraContagem();
+    // Only a count the server has finished is shown as closed: if the finish request fails the count
+    // stays open here, with every row, and can be closed again.
+    SetStatusContagemServidor(DataHoraTexto(FDataHoraAbertura), false);
+    SetStatus(stEncerrada);
+    cdsItens->EmptyDataSet();
+}
+
+void TfrmPrincipal::EncerraContagem()
+{
+    TAguardeEscopo aguarde(QStringLiteral("Aguarde..."));
+    aguarde.Texto(QStringLiteral("Aguarde..."));
+    TSemPesquisas semPesquisas(cdsItens, cdsVariacao);
+    const QString D = DataHoraTexto(FDataHoraAbertura);
+    const TMemField* codigo = cdsItens->FieldByName(QStringLiteral("codigo"));
+    const TMemField* custo = cdsItens->FieldByName(QStringLiteral("custounitario"));
+    const QString total = QString::number(cdsItens->RecordCount());
+    cdsItens->First();
+    while (!cdsItens->Eof()) {
+        QStringList request{LinhaAberturaLote(D)};
+        int i = 1;
+        while (i < QtdeRegLote && !cdsItens->Eof()) {
+            const int posicao = cdsItens->RecNo();
+            aguarde.Texto(QStringLiteral("Aguarde... Gerando ") + QString::number(posicao) + QStringLiteral(" De ") + total);
+            const bool ultimo = i == QtdeRegLote - 1 || posicao == cdsItens->RecordCount();
+            request << LinhaItemLote(D, codigo->AsInteger(), custo->AsFloat(), LinhasDoItem(), ultimo);
+            ++i;
+            cdsItens->Next();
+        }
+        request << LinhaFechamentoLote;
+        aguarde.Texto(QStringLiteral("Salvando... ") + QString::number(cdsItens->RecNo()) + u'/' + total);
+        AceitaRespostaObjeto(MetodoPUTTratado(QStringLiteral("produtos/atualizasaldocontagem"), Filial->token(),
+                                 request.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")),
+            QStringLiteral("saldo da contagem"));
+    }
+}
+
+void TfrmPrincipal::SetStatusContagemServidor(const QString& vDataHora, bool vContAberta)
+{
+    AceitaRespostaObjeto(MetodoPUTTratado(QStringLiteral("produtos/finalizacontagem"), Filial->token(),
+                             CorpoFinalizaContagem(vDataHora, vContAberta)),
+        QStringLiteral("finalização da contagem"));
+}

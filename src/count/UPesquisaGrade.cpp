@@ -1,12 +1,82 @@
 // Searching, filtering and sorting the item grid.
 #include "count/UPrincipal.h"
 
+#include "common/UFuncoes.h"
+#include "common/URegional.h"
+#include "count/UCorposContagem.h"
+#include "data/UMemTable.h"
+#include "ui/UDataGrid.h"
+#include "ui/UMemTableModel.h"
+
+#include <QCheckBox>
+
+namespace {
+
+// The search filter for what was typed in the F3 box on a column; empty removes the search.
+QString FiltroDaPesquisa(const QString& campo, const QString& texto)
+{
+    if (texto.trimmed().isEmpty())
+        return QString();
+    if (campo == u"codigo")
+        return StrToIntDef(texto, 0) != 0 ? campo + QStringLiteral(" = ") + texto : QString();
+    if (campo == u"quantidade" || campo == u"custounitario" || campo == u"custototal")
+        return StrToFloatDef(texto, 0) != 0 ? campo + QStringLiteral(" = ") + texto : QString();
+    return FiltroContem(campo, texto);
+}
+
+} // namespace
+
 void TfrmPrincipal::DBGrid1KeyDown(int& Key, Qt::KeyboardModifiers Shift)
 {
     Q_UNUSED(Shift);
     // Rows are never deleted from the grid.
-    if (Key == Qt::Key_Delete)
+    if (Key == Qt::Key_Delete) {
         Key = 0;
+        return;
+    }
+    if (Key != Qt::Key_F3)
+        return;
+    Key = 0;
+    const TGridColumn* coluna = DBGrid1->SelectedColumn();
+    if (!coluna)
+        return;
+    QString texto;
+    if (!InputQuery(QStringLiteral("Pesquisar ") + coluna->FieldName, QStringLiteral("Digite o conteúdo"), texto))
+        return;
+    SetFiltroDBGrid(FiltroDaPesquisa(coluna->FieldName, texto));
+    FiltraItens();
+    DisplayQtdeRegistros();
 }
 
-void TfrmPrincipal::DBGrid1TitleClick(int Column) { Q_UNUSED(Column); }
+void TfrmPrincipal::FiltraItens()
+{
+    QString expressao = FFiltroDBGrid;
+    if (!cbMostraNegativos->isChecked())
+        expressao = expressao.isEmpty() ? QStringLiteral("quantidade >= 0") : expressao + QStringLiteral(" and quantidade >= 0");
+    cdsItens->SetFilter(expressao);
+    cdsItens->SetFiltered(!expressao.isEmpty());
+}
+
+void TfrmPrincipal::DBGrid1TitleClick(int Column)
+{
+    if (!cdsItens->Active())
+        return;
+    // The first click on a title sorts ascending, each further click on it reverses the order, a
+    // click on another title sorts ascending by that one.
+    bool eraDescendente = false;
+    if (OldColumn >= 0) {
+        const QString anterior = dsItens->Column(OldColumn).FieldName;
+        if (const TIndexDef* indice = cdsItens->FindIndexDef(anterior)) {
+            eraDescendente = indice->Descending;
+            cdsItens->DeleteIndex(anterior);
+        }
+    }
+    const QString campo = dsItens->Column(Column).FieldName;
+    const bool descendente = !eraDescendente && Column == OldColumn;
+    if (cdsItens->FindIndexDef(campo))
+        cdsItens->SetIndexDescending(campo, descendente);
+    else
+        cdsItens->AddIndex(campo, campo, descendente);
+    OldColumn = Column;
+    cdsItens->SetIndexName(campo);
+}

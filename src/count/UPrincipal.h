@@ -144,6 +144,11 @@ public:
     void DBGrid1EditButtonClick();
     void DBGrid1KeyDown(int& Key, Qt::KeyboardModifiers Shift);
     void DBGrid1TitleClick(int Column);
+    void FiltraItens();
+
+    // --- closing ----------------------------------------------------------------------------------
+    void EncerraContagem();
+    void SetStatusContagemServidor(const QString& vDataHora, bool vContAberta);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
