@@ -2,6 +2,7 @@
 
 #include "common/UErros.h"
 #include "count/UContagem.h"
+#include "server/UFuncoesHTTP.h"
 #include "count/UListaContagens.h"
 #include "count/UNovaContagem.h"
 #include "count/UPesquisaProdutos.h"
@@ -144,5 +145,7 @@ int ExecutaPrograma(int argc, char* argv[])
     QTimer::singleShot(0, frmPrincipal, [] { frmPrincipal->MostraInicial(); });
     const int resultado = AplicacaoTerminando() ? 0 : app.exec();
     DestroiJanelas();
+    // Connections are closed while the TLS layer is still there to close them.
+    ReiniciaTransporte();
     return resultado;
 }

@@ -1,6 +1,324 @@
 // The item list written to a ";"-separated file, and counted quantities and costs read back from one.
+#include "count/UCsv.h"
+
+#include "common/UErros.h"
+#include "common/UFuncoes.h"
+#include "common/URegional.h"
 #include "count/UPrincipal.h"
+#include "data/UMemTable.h"
+#include "ui/UAguarde.h"
 
-void TfrmPrincipal::ExportarparaCSV1Click() {}
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTemporaryFile>
 
-void TfrmPrincipal::ImportardeCSV1Click() {}
+#include <memory>
+
+namespace {
+
+// The files travel between this program and spreadsheets on Windows machines, so off Windows they
+// are written and read in the Brazilian Windows code page. A Qt built without the named code pages
+// gets Latin-1, which holds the same letters and lacks only a few signs such as €.
+// The converters stay where they were made: a moved one loses track of its conversion errors.
+std::unique_ptr<QStringEncoder> CodificadorAnsi()
+{
+#ifdef Q_OS_WIN
+    return std::make_unique<QStringEncoder>(QStringConverter::System);
+#else
+    auto codificador = std::make_unique<QStringEncoder>("windows-1252");
+    if (!codificador->isValid())
+        codificador = std::make_unique<QStringEncoder>(QStringConverter::Latin1);
+    return codificador;
+#endif
+}
+
+std::unique_ptr<QStringDecoder> DecodificadorAnsi()
+{
+#ifdef Q_OS_WIN
+    return std::make_unique<QStringDecoder>(QStringConverter::System);
+#else
+    auto decodificador = std::make_unique<QStringDecoder>("windows-1252");
+    if (!decodificador->isValid())
+        decodificador = std::make_unique<QStringDecoder>(QStringConverter::Latin1);
+    return decodificador;
+#endif
+}
+
+// Whether the code page holds these characters: they must come back unchanged from a round trip.
+class TRepertorioAnsi
+{
+public:
+    bool Contem(QStringView texto)
+    {
+        if (texto.size() == 1 && texto.front().unicode() < 0x80)
+            return true;
+        const QString chave = texto.toString();
+        const auto achado = FConhecidos.constFind(chave);
+        if (achado != FConhecidos.cend())
+            return *achado;
+        const auto codificador = CodificadorAnsi();
+        const QByteArray bytes = codificador->encode(texto);
+        const auto decodificador = DecodificadorAnsi();
+        const QString volta = decodificador->decode(bytes);
+        const bool contem = !codificador->hasError() && !decodificador->hasError() && volta == texto;
+        FConhecidos.insert(chave, contem);
+        return contem;
+    }
+
+private:
+    QHash<QString, bool> FConhecidos;
+};
+
+// What stands in the code page for a character it cannot hold: its compatibility decomposition
+// without accents when the code page holds all of that, "?" otherwise.
+QString Substituto(QStringView caractere, TRepertorioAnsi& repertorio)
+{
+    QString base;
+    for (const QChar c : caractere.toString().normalized(QString::NormalizationForm_KD)) {
+        if (c.category() != QChar::Mark_NonSpacing && c.category() != QChar::Mark_SpacingCombining
+            && c.category() != QChar::Mark_Enclosing)
+            base += c;
+    }
+    if (base.isEmpty())
+        return QStringLiteral("?");
+    for (const QChar c : base) {
+        if (!repertorio.Contem(QStringView(&c, 1)))
+            return QStringLiteral("?");
+    }
+    return base;
+}
+
+// The text with every character the code page cannot hold replaced, one code point at a time.
+QString SoComCaracteresAnsi(const QString& texto)
+{
+    TRepertorioAnsi repertorio;
+    QString saida;
+    saida.reserve(texto.size());
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const qsizetype tamanho
+            = texto.at(i).isHighSurrogate() && i + 1 < texto.size() && texto.at(i + 1).isLowSurrogate() ? 2 : 1;
+        const QStringView caractere = QStringView(texto).mid(i, tamanho);
+        saida += repertorio.Contem(caractere) ? caractere.toString() : Substituto(caractere, repertorio);
+        i += tamanho - 1;
+    }
+    return saida;
+}
+
+// A text field as the file can carry it: no separator and no line break inside.
+QString CampoDeTexto(QString texto)
+{
+    texto.remove(u';');
+    texto.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    texto.replace(u'\r', u' ');
+    texto.replace(u'\n', u' ');
+    return texto;
+}
+
+QString SemSeparadorDeMilhar(const QString& texto)
+{
+    const TFormatoRegional& f = FormatoRegional();
+    if (f.ThousandSeparator == f.DecimalSeparator)
+        return texto;
+    return QString(texto).remove(f.ThousandSeparator);
+}
+
+QString& PastaProgramaDefinida()
+{
+    static QString pasta;
+    return pasta;
+}
+
+} // namespace
+
+QString LinhaCsv(
+    qint64 codigo, const QString& nome, const QString& barras, std::optional<double> quantidade, double custounitario)
+{
+    return QString::number(codigo) + u';' + CampoDeTexto(nome) + u';' + CampoDeTexto(barras) + u';'
+        + (quantidade ? FloatToStr(*quantidade) : QString()) + u';'
+        + FormatFloat(QStringLiteral("###,##0.00"), custounitario);
+}
+
+void ExtraiCoditeQtdeCustoun(const QString& s, qint32& codite, double& qtde, double& custounit)
+{
+    codite = 0;
+    qtde = 0;
+    custounit = 0;
+    int iCampo = 1;
+    qsizetype inicio = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s.at(i) != u';')
+            continue;
+        const QString campo = s.mid(inicio, i - inicio);
+        if (iCampo == 1)
+            codite = StrToInt(campo);
+        else if (iCampo == 4)
+            qtde = StrToFloatDef(SemSeparadorDeMilhar(campo), 0);
+        else if (iCampo == 5)
+            custounit = StrToFloatDef(SemSeparadorDeMilhar(campo), 0);
+        ++iCampo;
+        inicio = i + 1;
+    }
+    if (custounit == 0)
+        custounit = StrToFloat(SemSeparadorDeMilhar(s.mid(inicio)));
+}
+
+QByteArray CodificaAnsi(const QString& texto)
+{
+    const auto codificador = CodificadorAnsi();
+    const QByteArray bytes = codificador->encode(texto);
+    if (!codificador->hasError())
+        return bytes;
+    const auto limpo = CodificadorAnsi();
+    return limpo->encode(SoComCaracteresAnsi(texto));
+}
+
+QString DecodificaTexto(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        QStringDecoder utf8(QStringConverter::Utf8);
+        return utf8.decode(bytes.mid(3));
+    }
+    if (bytes.startsWith("\xFF\xFE")) {
+        QStringDecoder utf16(QStringConverter::Utf16LE);
+        return utf16.decode(bytes.mid(2));
+    }
+    if (bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(QStringConverter::Utf16BE);
+        return utf16.decode(bytes.mid(2));
+    }
+    const auto ansi = DecodificadorAnsi();
+    return ansi->decode(bytes);
+}
+
+QStringList DivideLinhas(const QString& texto)
+{
+    QStringList linhas;
+    qsizetype inicio = 0;
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const QChar c = texto.at(i);
+        if (c != u'\r' && c != u'\n')
+            continue;
+        linhas.append(texto.mid(inicio, i - inicio));
+        if (c == u'\r' && i + 1 < texto.size() && texto.at(i + 1) == u'\n')
+            ++i;
+        inicio = i + 1;
+    }
+    if (inicio < texto.size())
+        linhas.append(texto.mid(inicio));
+    return linhas;
+}
+
+QStringList LeLinhasArquivo(const QString& caminho)
+{
+    QFile arquivo(caminho);
+    if (!arquivo.open(QIODevice::ReadOnly))
+        throw EZelvo(QStringLiteral("Não foi possível ler o arquivo %1: %2")
+                         .arg(QDir::toNativeSeparators(caminho), arquivo.errorString()));
+    const QByteArray bytes = arquivo.readAll();
+    if (arquivo.error() != QFileDevice::NoError)
+        throw EZelvo(QStringLiteral("Não foi possível ler o arquivo %1: %2")
+                         .arg(QDir::toNativeSeparators(caminho), arquivo.errorString()));
+    return DivideLinhas(DecodificaTexto(bytes));
+}
+
+void GravaLinhasAnsi(const QString& caminho, const QStringList& linhas)
+{
+    QString texto;
+    for (const QString& linha : linhas)
+        texto += linha + QStringLiteral("\r\n");
+    const QByteArray bytes = CodificaAnsi(texto);
+    QSaveFile arquivo(caminho);
+    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(bytes) != bytes.size() || !arquivo.commit())
+        throw EZelvo(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                         .arg(QDir::toNativeSeparators(caminho), arquivo.errorString()));
+}
+
+QString PastaRelatorioImportacao(const QString& pastaPrograma)
+{
+    // Asking the file system is the one answer that holds everywhere (access lists, read-only
+    // mounts, a program folder under Program Files).
+    QTemporaryFile sonda(QDir(pastaPrograma).filePath(QStringLiteral("zelvo-XXXXXX.tmp")));
+    if (!pastaPrograma.isEmpty() && sonda.open())
+        return pastaPrograma;
+    const QString dados = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(dados);
+    return dados;
+}
+
+QString PastaRelatorioImportacao()
+{
+    const QString& definida = PastaProgramaDefinida();
+    return PastaRelatorioImportacao(definida.isEmpty() ? QCoreApplication::applicationDirPath() : definida);
+}
+
+void DefinePastaRelatorioImportacao(const QString& pasta)
+{
+    PastaProgramaDefinida() = pasta;
+}
+
+void TfrmPrincipal::ExportarparaCSV1Click()
+{
+    const std::optional<QString> arquivo = EscolheArquivo(this, false);
+    if (!arquivo)
+        return;
+    // A quantity still being typed goes out as the user sees it, saved like any other edit.
+    cdsItens->CheckBrowseMode();
+    const TMemField* codigo = cdsItens->FieldByName(QStringLiteral("codigo"));
+    const TMemField* nome = cdsItens->FieldByName(QStringLiteral("nome"));
+    const TMemField* barras = cdsItens->FieldByName(QStringLiteral("barras"));
+    const TMemField* quantidade = cdsItens->FieldByName(QStringLiteral("quantidade"));
+    const TMemField* custounitario = cdsItens->FieldByName(QStringLiteral("custounitario"));
+    QStringList Str { CabecalhoCsv };
+    const int n = cdsItens->RecordCount();
+    Str.reserve(n + 1);
+    // The rows are read where they stand, so the user keeps their place in the grid.
+    for (int i = 0; i < n; ++i) {
+        const int r = cdsItens->RowAt(i);
+        Str.append(LinhaCsv(codigo->IntegerAt(r), nome->StringAt(r), barras->StringAt(r),
+            quantidade->IsNullAt(r) ? std::nullopt : std::optional<double>(quantidade->FloatAt(r)),
+            custounitario->FloatAt(r)));
+    }
+    GravaLinhasAnsi(*arquivo, Str);
+    Alerta(QStringLiteral("Dados exportados com sucesso"), mtWarning, true, 0);
+}
+
+void TfrmPrincipal::ImportardeCSV1Click()
+{
+    const std::optional<QString> arquivo = EscolheArquivo(this, true);
+    if (!arquivo)
+        return;
+    TAguardeEscopo aguarde(QStringLiteral("Aguarde..."));
+    aguarde.Janela()->repaint();
+    ProcessaMensagens();
+    const QStringList str = LeLinhasArquivo(*arquivo);
+    QStringList strlog;
+    cdsItens->SetIndexFieldNames(QStringLiteral("codigo"));
+    TMemField* quantidade = cdsItens->FieldByName(QStringLiteral("quantidade"));
+    TMemField* custounitario = cdsItens->FieldByName(QStringLiteral("custounitario"));
+    const qsizetype n = str.size() - 1;
+    for (qsizetype i = 1; i <= n; ++i) {
+        qint32 codite = 0;
+        double qtde = 0;
+        double custounit = 0;
+        ExtraiCoditeQtdeCustoun(str.at(i), codite, qtde, custounit);
+        if (cdsItens->FindKey({ codite })) {
+            if (quantidade->ReadOnly()) {
+                strlog.append(QStringLiteral("A quantidade do item: %1 tá readonly").arg(codite));
+            } else {
+                cdsItens->Edit();
+                quantidade->SetAsFloat(qtde);
+                custounitario->SetAsFloat(custounit);
+                cdsItens->Post();
+                strlog.append(QStringLiteral("Atualizei o item: %1").arg(codite));
+            }
+        }
+        aguarde.Texto(QStringLiteral("Aguarde... Carregando itens %1/%2").arg(i).arg(n));
+    }
+    GravaLinhasAnsi(QDir(PastaRelatorioImportacao()).filePath(QStringLiteral("log.txt")), strlog);
+}

@@ -63,16 +63,18 @@ void TfrmPrincipal::DBGrid1TitleClick(int Column)
         return;
     // The first click on a title sorts ascending, each further click on it reverses the order, a
     // click on another title sorts ascending by that one.
-    bool eraDescendente = false;
+    // A command that put the rows in code order since (zeroing, import) makes the next click a first one.
+    bool eraDescendente = false, aindaOrdenada = false;
     if (OldColumn >= 0) {
         const QString anterior = dsItens->Column(OldColumn).FieldName;
+        aindaOrdenada = cdsItens->IndexName().compare(anterior, Qt::CaseInsensitive) == 0;
         if (const TIndexDef* indice = cdsItens->FindIndexDef(anterior)) {
             eraDescendente = indice->Descending;
             cdsItens->DeleteIndex(anterior);
         }
     }
     const QString campo = dsItens->Column(Column).FieldName;
-    const bool descendente = !eraDescendente && Column == OldColumn;
+    const bool descendente = !eraDescendente && Column == OldColumn && aindaOrdenada;
     if (cdsItens->FindIndexDef(campo))
         cdsItens->SetIndexDescending(campo, descendente);
     else

@@ -197,6 +197,12 @@ void TestComandosGrade::ordenaPeloTitulo()
     // The sort survives a search.
     F3(1, QString("arroz"));
     QCOMPARE(Codigos(), (QList<int>{40, 30}));
+    F3(1, QString(" "));
+    // After a command put the rows in code order, a click on the last title sorts ascending again.
+    SeamDialogos::EnfileiraResposta(false);
+    frmPrincipal->cdsItens->SetIndexFieldNames("codigo");
+    clica("quantidade");
+    QCOMPARE(Codigos(), (QList<int>{40, 10, 1520, 30, 20}));
 }
 
 void TestComandosGrade::zeraItensSemGrade()

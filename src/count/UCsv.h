@@ -1,0 +1,56 @@
+#pragma once
+// The count's item list as a ";"-separated text file, and the pieces the workspace's export and
+// import commands are built from: one item line, the splitting of a line read back, the file's
+// code page and line ends, and the import report.
+//
+//     QStringList linhas{CabecalhoCsv};
+//     linhas << LinhaCsv(1234, "CANETA AZUL", "789", 2.5, 1234.5); // 1234;CANETA AZUL;789;2,5;1.234,50
+//     GravaLinhasAnsi(caminho, linhas);
+//     for (const QString& s : LeLinhasArquivo(caminho).mid(1))
+//         ExtraiCoditeQtdeCustoun(s, codite, qtde, custounit);
+//
+// Numbers follow the regional settings both ways; fields are never quoted, so the texts written
+// lose every ";" (and their line breaks).
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+inline const QString CabecalhoCsv = QStringLiteral("Codigo;Nome;Codigo de Barras;Quantidade;Custo unitário");
+
+// code;name;bar code;quantity (regional general format, empty when there is none);unit cost ("###,##0.00").
+QString LinhaCsv(
+    qint64 codigo, const QString& nome, const QString& barras, std::optional<double> quantidade, double custounitario);
+
+// Splits one line of the file into the item's code, counted quantity and unit cost. The quantity
+// and the unit cost in the fourth and fifth fields read as 0 when they are not numbers; the text
+// after the last ";" is the unit cost while it is still 0, and must then read as a number. Numbers
+// are read with the regional thousands separator removed and the regional decimal separator.
+// Throws EConversao when the first field is not an integer or that last text is not a number.
+void ExtraiCoditeQtdeCustoun(const QString& s, qint32& codite, double& qtde, double& custounit);
+
+// Text to the computer's ANSI code page (the system's on Windows, Windows-1252 elsewhere). A
+// character the code page cannot hold becomes its plain letters when it has them (ő → o,
+// ﬁ → fi, a narrow no-break space → a blank) and "?" otherwise.
+QByteArray CodificaAnsi(const QString& texto);
+// A file's bytes as text: a UTF-8 or UTF-16 (LE, BE) byte-order mark selects that encoding,
+// without one the ANSI code page is used.
+QString DecodificaTexto(const QByteArray& bytes);
+// Lines ended by CR LF, LF or CR; a break at the very end does not start another line.
+QStringList DivideLinhas(const QString& texto);
+
+// The whole file as lines. Throws EZelvo when it cannot be read.
+QStringList LeLinhasArquivo(const QString& caminho);
+// Replaces the file with the lines, each ended by CR LF, in the ANSI code page. Throws EZelvo when
+// it cannot be written; an existing file then stays as it was.
+void GravaLinhasAnsi(const QString& caminho, const QStringList& linhas);
+
+// Folder of the import report "log.txt": pastaPrograma when a file can be created in it, otherwise
+// the user's data folder (QStandardPaths::AppDataLocation), created when missing.
+QString PastaRelatorioImportacao(const QString& pastaPrograma);
+// The same for the executable's folder, or for the folder a test put in its place.
+QString PastaRelatorioImportacao();
+// Tests: the folder that stands for the executable's; empty text goes back to the real one.
+void DefinePastaRelatorioImportacao(const QString& pasta);
