@@ -315,7 +315,7 @@ TResposta AbreContagem(TContexto& c)
             QStringLiteral("origemdocusto deve ser 0 (custo médio), 1 (custo informado) ou 3 (preço de venda)"));
     const bool somenteAtivos = Flag(o, QStringLiteral("somenteitensativos"), true);
     const bool aberta = Flag(o, QStringLiteral("contagemaberta"), true);
-    const QString complemento = o.value(QStringLiteral("complemento")).toString();
+    const QString complemento = o.value(QStringLiteral("complemento")).toString(QStringLiteral(""));
     const qint64 empresa = EmpresaConectada(c);
     const int filial = Sessao(c).Filial;
 
