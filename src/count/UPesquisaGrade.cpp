@@ -4,6 +4,7 @@
 #include "common/UFuncoes.h"
 #include "common/URegional.h"
 #include "count/UCorposContagem.h"
+#include "count/UPesquisa.h"
 #include "data/UMemTable.h"
 #include "ui/UDataGrid.h"
 #include "ui/UMemTableModel.h"
@@ -29,21 +30,10 @@ QString FiltroDaPesquisa(const QString& campo, const QString& texto)
 void TfrmPrincipal::DBGrid1KeyDown(int& Key, Qt::KeyboardModifiers Shift)
 {
     Q_UNUSED(Shift);
-    // Rows are never deleted from the grid.
-    if (Key == Qt::Key_Delete) {
-        Key = 0;
+    const std::optional<TPesquisa> pesquisa = TeclaDaGrade(DBGrid1, Key);
+    if (!pesquisa)
         return;
-    }
-    if (Key != Qt::Key_F3)
-        return;
-    Key = 0;
-    const TGridColumn* coluna = DBGrid1->SelectedColumn();
-    if (!coluna)
-        return;
-    QString texto;
-    if (!InputQuery(QStringLiteral("Pesquisar ") + coluna->FieldName, QStringLiteral("Digite o conteúdo"), texto))
-        return;
-    SetFiltroDBGrid(FiltroDaPesquisa(coluna->FieldName, texto));
+    SetFiltroDBGrid(FiltroDaPesquisa(pesquisa->Campo, pesquisa->Texto));
     FiltraItens();
     DisplayQtdeRegistros();
 }

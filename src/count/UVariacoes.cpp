@@ -3,6 +3,7 @@
 #include "app/UAplicacao.h"
 #include "common/UFuncoes.h"
 #include "count/UCorposContagem.h"
+#include "count/UPesquisa.h"
 #include "count/UPrincipal.h"
 #include "data/UMemTable.h"
 #include "ui/UBotaoImagem.h"
@@ -127,24 +128,14 @@ bool TfrmVariacoes::eventFilter(QObject* objeto, QEvent* evento)
 void TfrmVariacoes::DBGrid1KeyDown(int& Key, Qt::KeyboardModifiers Shift)
 {
     Q_UNUSED(Shift);
-    if (Key == Qt::Key_Delete) {
-        Key = 0;
-        return;
-    }
-    if (Key != Qt::Key_F3)
-        return;
-    Key = 0;
-    const TGridColumn* coluna = DBGrid1->SelectedColumn();
-    if (!coluna)
-        return;
-    QString texto;
-    if (!InputQuery(QStringLiteral("Pesquisar ") + coluna->FieldName, QStringLiteral("Digite o conteúdo"), texto))
+    const std::optional<TPesquisa> pesquisa = TeclaDaGrade(DBGrid1, Key);
+    if (!pesquisa)
         return;
     TMemTable* variacao = frmPrincipal->cdsVariacao;
-    if (texto.trimmed().isEmpty()) {
+    if (pesquisa->Texto.trimmed().isEmpty()) {
         variacao->SetFiltered(false);
         return;
     }
-    variacao->SetFilter(FiltroContem(coluna->FieldName, texto));
+    variacao->SetFilter(FiltroContem(pesquisa->Campo, pesquisa->Texto));
     variacao->SetFiltered(true);
 }

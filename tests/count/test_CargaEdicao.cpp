@@ -11,6 +11,7 @@
 #include "ui/UBotaoImagem.h"
 #include "data/UMemTable.h"
 #include "server/UFuncoesHTTP.h"
+#include "support/TestAmbiente.h"
 #include "support/TestServidor.h"
 #include "ui/UDataGrid.h"
 #include "ui/UMemTableModel.h"
@@ -64,15 +65,6 @@ QList<TItemServidor> ItensEsperados(const QString& token)
     return itens;
 }
 
-QList<TServidorTeste::TRequisicao> Filtra(const QList<TServidorTeste::TRequisicao>& r, const QString& trecho)
-{
-    QList<TServidorTeste::TRequisicao> saida;
-    for (const auto& x : r)
-        if (x.Alvo.contains(trecho))
-            saida << x;
-    return saida;
-}
-
 } // namespace
 
 class TestCargaEdicao : public QObject {
@@ -121,10 +113,7 @@ void TestCargaEdicao::Prepara(int itens)
     S->Semeia({{"documento", 12345678}, {"itens", itens}, {"grade", 0.2}, {"linhas", 6}, {"serial", 0.02}, {"lote", 0.02},
         {"semcusto", 0.02}, {"inativos", 0}, {"semente", 7},
         {"contagem", QJsonObject{{"filial", 1}, {"datahora", kDataHora}, {"aberta", true}}}});
-    const QString resposta = MetodoPOST("tokens/autenticacao", "", R"({"login":"demo","password":"demo"})");
-    const QJsonObject o = QJsonDocument::fromJson(resposta.toUtf8()).object();
-    frmPrincipal->Filial->Settoken(o.value("token").toString());
-    frmPrincipal->Filial->Setlogin(o.value("usuario").toString());
+    EntraComoDemo(frmPrincipal);
 }
 
 void TestCargaEdicao::Carrega()
@@ -163,7 +152,7 @@ void TestCargaEdicao::carregaEmPaginas()
     S->LimpaRequisicoes();
     Carrega();
     // Three pages, asked for with the count's date-time text (blanks as %20) and the start position.
-    const auto paginas = Filtra(S->Requisicoes(), "retornacontagempordata");
+    const auto paginas = S->Requisicoes("retornacontagempordata");
     QStringList alvos;
     for (const auto& p : paginas)
         alvos << p.Alvo;
@@ -205,7 +194,7 @@ void TestCargaEdicao::carregaEmPaginas()
     QCOMPARE(frmPrincipal->lblContagem->text(), QString("05/03/2024"));
     QCOMPARE(frmPrincipal->lblQtde->text(), "Total de itens: " + FormatFloat("###,##0", double(esperados.size())));
     // Nothing was sent back while loading.
-    QVERIFY(Filtra(S->Requisicoes(), "atualizaitemcontagem").isEmpty());
+    QVERIFY(S->Requisicoes("atualizaitemcontagem").isEmpty());
 }
 
 void TestCargaEdicao::paginaCheiaPedeOutra()
@@ -214,7 +203,7 @@ void TestCargaEdicao::paginaCheiaPedeOutra()
     Prepara(1000);
     S->LimpaRequisicoes();
     Carrega();
-    const auto paginas = Filtra(S->Requisicoes(), "retornacontagempordata");
+    const auto paginas = S->Requisicoes("retornacontagempordata");
     QCOMPARE(paginas.size(), 2);
     QVERIFY(paginas[1].Alvo.endsWith("&registroinicial=1000"));
 }
@@ -262,7 +251,7 @@ void TestCargaEdicao::digitarEnviaItem()
     QTest::keyClick(frmPrincipal->DBGrid1, Qt::Key_Down);
     QCOMPARE(itens->State(), TTableState::Browse);
     QVERIFY2(SeamDialogos::Registro().isEmpty(), qPrintable(SeamDialogos::Registro().value(0).Texto));
-    const auto puts = Filtra(S->Requisicoes(), "atualizaitemcontagem");
+    const auto puts = S->Requisicoes("atualizaitemcontagem");
     QCOMPARE(puts.size(), 1);
     QCOMPARE(puts[0].Metodo, QString("PUT"));
     const QString D = kDataHora;
@@ -314,7 +303,7 @@ void TestCargaEdicao::itemComGradeNaJanelaDeVariacoes()
     QVERIFY(!frmVariacoes->isVisible());
     QVERIFY2(SeamDialogos::Registro().isEmpty(), qPrintable(SeamDialogos::Registro().value(0).Texto));
     // One request, for the item, with all its lines; the lines alone sent nothing.
-    const auto puts = Filtra(S->Requisicoes(), "atualizaitemcontagem");
+    const auto puts = S->Requisicoes("atualizaitemcontagem");
     QCOMPARE(puts.size(), 1);
     const QString corpo = QString::fromUtf8(puts[0].Corpo);
     for (int l = 1; l <= nLinhas; ++l)
@@ -348,7 +337,7 @@ void TestCargaEdicao::atualizacaoRecusadaMantemEdicao()
     // Leaving the row again retries; now the server takes it.
     QTest::keyClick(frmPrincipal->DBGrid1, Qt::Key_Down);
     QCOMPARE(itens->State(), TTableState::Browse);
-    QCOMPARE(Filtra(S->Requisicoes(), "atualizaitemcontagem").size(), 2);
+    QCOMPARE(S->Requisicoes("atualizaitemcontagem").size(), 2);
 }
 
 void TestCargaEdicao::cargaQueFalhaVoltaAoNormal_data()
@@ -420,7 +409,7 @@ void TestCargaEdicao::trocaDeFilialRecarrega()
     QVERIFY2(SeamDialogos::Registro().isEmpty(), qPrintable(SeamDialogos::Registro().value(0).Texto));
     QCOMPARE(frmPrincipal->Filial->codfil(), 2);
     QCOMPARE(frmPrincipal->Label6->text(), QString("LOJA EXEMPLO COMERCIO DE ROUPAS LTDA"));
-    QCOMPARE(Filtra(S->Requisicoes(), "conectarfilial").size(), 1);
+    QCOMPARE(S->Requisicoes("conectarfilial").size(), 1);
     QCOMPARE(frmPrincipal->cdsItens->RecordCount(), 0);
     // The state and labels of the count shown before stay as they were.
     QCOMPARE(frmPrincipal->StatusContagem(), stAberta);
@@ -432,8 +421,8 @@ void TestCargaEdicao::trocaDeFilialRecarrega()
     // The same company and branch again: the company data is reloaded, the count is not.
     S->LimpaRequisicoes();
     troca(0);
-    QVERIFY(!Filtra(S->Requisicoes(), "configuracoes").isEmpty());
-    QVERIFY(Filtra(S->Requisicoes(), "retornacontagempordata").isEmpty());
+    QVERIFY(!S->Requisicoes("configuracoes").isEmpty());
+    QVERIFY(S->Requisicoes("retornacontagempordata").isEmpty());
 }
 
 QTEST_MAIN(TestCargaEdicao)

@@ -523,11 +523,7 @@ void TestCsv::importaEnviaAoServidor()
     servidor.Semeia({ { "documento", 12345678 }, { "itens", 12 }, { "grade", 0.3 }, { "linhas", 3 }, { "serial", 0 },
         { "lote", 0 }, { "semcusto", 0 }, { "inativos", 0 }, { "semente", 7 },
         { "contagem", QJsonObject { { "filial", 1 }, { "datahora", "05/03/2024 14:30:00" }, { "aberta", true } } } });
-    const QJsonObject sessao = QJsonDocument::fromJson(
-        MetodoPOST("tokens/autenticacao", "", R"({"login":"demo","password":"demo"})").toUtf8())
-                                   .object();
-    F->Filial->Settoken(sessao.value("token").toString());
-    F->Filial->Setlogin(sessao.value("usuario").toString());
+    EntraComoDemo(F);
     F->CarregaDadosEmpresa();
     F->CarregaContagem(F->getContagemAberta());
     QCOMPARE(F->StatusContagem(), stAberta);

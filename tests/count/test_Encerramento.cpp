@@ -8,6 +8,7 @@
 #include "count/UPrincipal.h"
 #include "data/UMemTable.h"
 #include "server/UFuncoesHTTP.h"
+#include "support/TestAmbiente.h"
 #include "support/TestServidor.h"
 #include "ui/UBotaoImagem.h"
 
@@ -18,15 +19,6 @@
 namespace {
 
 const QString kDataHora = QStringLiteral("05/03/2024 14:30:00");
-
-QList<TServidorTeste::TRequisicao> Filtra(const QList<TServidorTeste::TRequisicao>& r, const QString& trecho)
-{
-    QList<TServidorTeste::TRequisicao> saida;
-    for (const auto& x : r)
-        if (x.Alvo.contains(trecho))
-            saida << x;
-    return saida;
-}
 
 } // namespace
 
@@ -72,9 +64,7 @@ void TestEncerramento::Prepara(int itens, double grade)
     S->Semeia({{"documento", 12345678}, {"itens", itens}, {"grade", grade}, {"linhas", 6}, {"serial", 0}, {"lote", 0},
         {"semcusto", 0}, {"inativos", 0}, {"semente", 3},
         {"contagem", QJsonObject{{"filial", 1}, {"datahora", kDataHora}, {"aberta", true}}}});
-    const QJsonObject o = QJsonDocument::fromJson(MetodoPOST("tokens/autenticacao", "", R"({"login":"demo","password":"demo"})").toUtf8()).object();
-    frmPrincipal->Filial->Settoken(o.value("token").toString());
-    frmPrincipal->Filial->Setlogin(o.value("usuario").toString());
+    EntraComoDemo(frmPrincipal);
     frmPrincipal->CarregaDadosEmpresa();
     const QString aberta = frmPrincipal->getContagemAberta();
     if (!aberta.isEmpty())
@@ -161,14 +151,14 @@ void TestEncerramento::lotes()
     Encerra();
     QVERIFY2(SeamDialogos::Registro().last().Tipo == TDialogoRegistrado::Pergunta, qPrintable(SeamDialogos::Registro().last().Texto));
     QCOMPARE(SeamDialogos::Registro().last().Texto, QString("Finalizar a contagem?"));
-    const auto lotes = Filtra(S->Requisicoes(), "atualizasaldocontagem");
+    const auto lotes = S->Requisicoes("atualizasaldocontagem");
     QCOMPARE(lotes.size(), tamanhos.size());
     for (int i = 0; i < lotes.size(); ++i) {
         QCOMPARE(lotes[i].Metodo, QString("PUT"));
         QCOMPARE(QString::fromUtf8(lotes[i].Corpo).count("\"codigo\": "), tamanhos[i]);
         QCOMPARE(QString::fromUtf8(lotes[i].Corpo), esperados[i]);
     }
-    const auto fim = Filtra(S->Requisicoes(), "finalizacontagem");
+    const auto fim = S->Requisicoes("finalizacontagem");
     QCOMPARE(fim.size(), 1);
     QCOMPARE(QString::fromUtf8(fim[0].Corpo),
         "{  \"datahoracontagem\": \"" + kDataHora + "\", \"utilizadataabertura\": true,  \"contagemaberta\":  0} ");
@@ -197,11 +187,11 @@ void TestEncerramento::finalizacaoQueFalhaDeixaAberta()
     QCOMPARE(frmPrincipal->StatusContagem(), stAberta);
     QCOMPARE(frmPrincipal->cdsItens->RecordCount(), 60);
     QVERIFY(frmPrincipal->pnlEncerra->isVisible());
-    QCOMPARE(Filtra(S->Requisicoes(), "atualizasaldocontagem").size(), 2);
+    QCOMPARE(S->Requisicoes("atualizasaldocontagem").size(), 2);
     S->LimpaRequisicoes();
     Encerra();
-    QCOMPARE(Filtra(S->Requisicoes(), "atualizasaldocontagem").size(), 2); // all batches again
-    QCOMPARE(Filtra(S->Requisicoes(), "finalizacontagem").size(), 1);
+    QCOMPARE(S->Requisicoes("atualizasaldocontagem").size(), 2); // all batches again
+    QCOMPARE(S->Requisicoes("finalizacontagem").size(), 1);
     QCOMPARE(frmPrincipal->StatusContagem(), stEncerrada);
     QCOMPARE(frmPrincipal->cdsItens->RecordCount(), 0);
 }

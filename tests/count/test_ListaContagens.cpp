@@ -8,6 +8,7 @@
 #include "count/UPrincipal.h"
 #include "data/UMemTable.h"
 #include "server/UFuncoesHTTP.h"
+#include "support/TestAmbiente.h"
 #include "support/TestServidor.h"
 #include "ui/UBotaoImagem.h"
 #include "ui/UDataGrid.h"
@@ -111,11 +112,7 @@ void TestListaContagens::Prepara(const QJsonObject& contagem)
     if (!contagem.isEmpty())
         semente.insert("contagem", contagem);
     S->Semeia(semente);
-    const QJsonObject o = QJsonDocument::fromJson(
-        MetodoPOST("tokens/autenticacao", "", R"({"login":"demo","password":"demo"})").toUtf8())
-                              .object();
-    frmPrincipal->Filial->Settoken(o.value("token").toString());
-    frmPrincipal->Filial->Setlogin(o.value("usuario").toString());
+    EntraComoDemo(frmPrincipal);
     frmPrincipal->SetSentidoAlteracaoQtde(saItemToVar);
     S->LimpaRequisicoes();
 }

@@ -8,6 +8,7 @@
 #include "count/UPrincipal.h"
 #include "data/UMemTable.h"
 #include "server/UFuncoesHTTP.h"
+#include "support/TestAmbiente.h"
 #include "support/TestServidor.h"
 #include "ui/UAguarde.h"
 #include "ui/UBotaoImagem.h"
@@ -102,11 +103,7 @@ void TestNovaContagem::Prepara(const QJsonObject& contagem)
     if (!contagem.isEmpty())
         semente.insert("contagem", contagem);
     S->Semeia(semente);
-    const QJsonObject o = QJsonDocument::fromJson(
-        MetodoPOST("tokens/autenticacao", "", R"({"login":"demo","password":"demo"})").toUtf8())
-                              .object();
-    frmPrincipal->Filial->Settoken(o.value("token").toString());
-    frmPrincipal->Filial->Setlogin(o.value("usuario").toString());
+    EntraComoDemo(frmPrincipal);
     S->LimpaRequisicoes();
 }
 

@@ -5,3 +5,8 @@
 
 // Folder of this test's private home (settings, runtime, data), set by the test runner.
 QString PastaTeste();
+
+class TfrmPrincipal;
+// Signs the demo user in through the program's transport and puts the token and login in the
+// workspace's connection record, as a successful sign-in does.
+void EntraComoDemo(TfrmPrincipal* principal);

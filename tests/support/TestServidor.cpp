@@ -206,3 +206,12 @@ void TServidorTeste::ConfiguraCliente() const
     registro.setValue(QStringLiteral("CertificadoCA"), ArquivoCA());
     registro.sync();
 }
+
+QList<TServidorTeste::TRequisicao> TServidorTeste::Requisicoes(const QString& trecho)
+{
+    QList<TRequisicao> escolhidas;
+    for (const TRequisicao& r : Requisicoes())
+        if (r.Alvo.contains(trecho))
+            escolhidas << r;
+    return escolhidas;
+}

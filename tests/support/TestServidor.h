@@ -53,6 +53,8 @@ public:
     QSslConfiguration ConfiguracaoTls() const;
 
     QList<TRequisicao> Requisicoes();
+    // Those whose target contains the text.
+    QList<TRequisicao> Requisicoes(const QString& trecho);
     void LimpaRequisicoes();
     // Faults for the next requests: {"tipo": "status"|"queda"|"meia"|"naojson"|"atraso"|"vazio",
     // "caminho", "metodo", "vezes", "status", "corpo", "ms"}.
