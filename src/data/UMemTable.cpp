@@ -1166,11 +1166,34 @@ int TMemTable::RowAt(int viewPos) const
 // ================================================================================================
 // navigation
 
+int TMemTable::LinhaNaPosicao(int viewPos) const
+{
+    if (FState == TTableState::Insert)
+        return -1;
+    EnsureView();
+    return viewPos >= 0 && viewPos < int(FView.size()) ? FView[size_t(viewPos)] : -1;
+}
+
+int TMemTable::PosicaoDaLinha(int row, int padrao) const
+{
+    if (row < 0)
+        return padrao;
+    EnsureView();
+    if (padrao >= 0 && padrao < int(FView.size()) && FView[size_t(padrao)] == row)
+        return padrao;
+    const auto it = std::find(FView.begin(), FView.end(), row);
+    return it == FView.end() ? padrao : int(it - FView.begin());
+}
+
 void TMemTable::Navigate(int viewPos, bool bof, bool eof)
 {
     CheckActive();
+    // The row asked for is the one at that place before the row being left was stored, which may
+    // move it (a sort) or take it out of the view (a filter).
+    const int alvo = LinhaNaPosicao(viewPos);
     CheckBrowseMode();
     EnsureView();
+    viewPos = PosicaoDaLinha(alvo, viewPos);
     Fire(BeforeScroll);
     const int posAntes = FCurPos, linhaAntes = FCurRow;
     if (FView.empty()) {
@@ -1204,10 +1227,11 @@ void TMemTable::Prior() { MoveBy(-1); }
 void TMemTable::MoveBy(int distance)
 {
     CheckActive();
+    const int alvoAntes = FCurRow >= 0 ? LinhaNaPosicao(RecNo() - 1 + distance) : -1;
     CheckBrowseMode();
     EnsureView();
     const int n = int(FView.size());
-    const int alvo = FCurPos + distance;
+    const int alvo = PosicaoDaLinha(alvoAntes, FCurPos + distance);
     if (n == 0 || (distance > 0 && FEof) || (distance < 0 && FBof)) {
         Navigate(-1, FBof || n == 0, FEof || n == 0);
         return;

@@ -335,6 +335,8 @@ private:
     void RecomputeAggregates();
     void AggregateAdd(int row, int sign);
     void Navigate(int viewPos, bool bof, bool eof);
+    int LinhaNaPosicao(int viewPos) const;             // stored row at a view position, -1 when none
+    int PosicaoDaLinha(int row, int padrao) const;     // its view position now, padrao when not in view
     void FilterChanged();
     bool OrderIsNatural() const;
     bool SameStored(int row, int field, const TPending& value) const;

@@ -101,6 +101,7 @@ private slots:
     void filterForms();
     void filterErrorsLeaveFilterInPlace();
     void filteredRowLeavesViewOnPost();
+    void leavingARowGoesToItsNeighbour();
     void indexesAndFindKey();
     void sortFollowsEditsAndKeepsCurrentRow();
     void sortIsAccentAndCaseBlind();
@@ -403,6 +404,42 @@ void TestUMemTable::filteredRowLeavesViewOnPost()
     QCOMPARE(Total(i), 10.0);
     i.T.SetFiltered(false);
     QCOMPARE(Total(i), 17.0);
+}
+
+void TestUMemTable::leavingARowGoesToItsNeighbour()
+{
+    // Moving on from a row whose change takes it out of the view, or to another place in the sort,
+    // lands on the row that was next to it, not one further.
+    TItens i;
+    for (int c = 1; c <= 4; ++c)
+        i.Add(c, "X", 5, 1);
+    i.T.SetFilter("quantidade = 5");
+    i.T.SetFiltered(true);
+    i.T.SetRecNo(2);
+    i.T.Edit();
+    i.T.FieldByName("quantidade")->SetAsFloat(7);
+    i.T.Next();
+    QCOMPARE(i.T.FieldByName("codigo")->AsInteger(), 3);
+    i.T.Edit();
+    i.T.FieldByName("quantidade")->SetAsFloat(7);
+    i.T.SetRecNo(2); // its own place: it has left, so the row below it now stands there
+    QCOMPARE(i.T.FieldByName("codigo")->AsInteger(), 4);
+    i.T.SetFiltered(false);
+    i.T.SetIndexFieldNames("quantidade");
+    QCOMPARE(i.Codigos(), (QList<int>{1, 4, 2, 3}));
+    i.T.First();
+    i.T.Edit();
+    i.T.FieldByName("quantidade")->SetAsFloat(9); // moves to the end of the sort
+    i.T.Next();
+    QCOMPARE(i.T.FieldByName("codigo")->AsInteger(), 4);
+    // From the last row of a view that it leaves, there is nothing further.
+    i.T.SetFilter("quantidade < 9");
+    i.T.SetFiltered(true);
+    i.T.Last();
+    i.T.Edit();
+    i.T.FieldByName("quantidade")->SetAsFloat(9);
+    i.T.Next();
+    QVERIFY(i.T.Eof());
 }
 
 void TestUMemTable::indexesAndFindKey()
