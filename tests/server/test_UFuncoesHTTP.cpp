@@ -30,7 +30,8 @@ QString Cabecalho(const TServidorTeste::TRequisicao& r, const QString& nome)
 
 } // namespace
 
-class TestUFuncoesHTTP : public QObject {
+class TestUFuncoesHTTP : public QObject
+{
     Q_OBJECT
 private slots:
     void init();
@@ -47,7 +48,7 @@ private:
 
 void TestUFuncoesHTTP::init()
 {
-    S = std::make_unique<TServidorTeste>(QStringList{"--itens-demo", "30"});
+    S = std::make_unique<TServidorTeste>(QStringList { "--itens-demo", "30" });
     S->ConfiguraCliente();
     ReiniciaTransporte();
 }
@@ -90,41 +91,52 @@ void TestUFuncoesHTTP::whatGoesOnTheWire()
 
 void TestUFuncoesHTTP::answersAndFailures()
 {
-    const QString token = Token(*S);
-    // Accented answers arrive intact.
-    const QString empresas = MetodoGET("empresa/empresasnfceusuario", token);
-    QVERIFY2(empresas.contains(QStringLiteral("JOSÉ DA SILVA")), qPrintable(empresas));
-    // A refusal carries its status and body.
-    S->Falha({{"tipo", "status"}, {"status", 409}, {"corpo", "[{\"mensagemusuario\":\"Não\"}]"}});
+    // Which step an unexpected failure came from, for the report.
+    QString passo = QStringLiteral("sign-in");
     try {
-        MetodoGET("empresa/configuracoes", token);
-        QFAIL("no error");
-    } catch (const EProtocoloHTTP& e) {
-        QCOMPARE(e.ErrorCode, 409);
-        QCOMPARE(e.ErrorMessage, QStringLiteral("[{\"mensagemusuario\":\"Não\"}]"));
-    }
-    // A connection dropped before or during the answer is a connection failure, never a success.
-    // (Qt sends a request again once when the connection drops before any answer: drop both.)
-    S->Falha({{"tipo", "queda"}, {"vezes", 2}});
-    QVERIFY_THROWS_EXCEPTION(EConexaoHTTP, MetodoGET("empresa/configuracoes", token));
-    S->Falha({{"tipo", "meia"}, {"caminho", "empresasnfceusuario"}});
-    QVERIFY_THROWS_EXCEPTION(EConexaoHTTP, MetodoGET("empresa/empresasnfceusuario", token));
-    // A slow answer is waited for.
-    S->Falha({{"tipo", "atraso"}, {"ms", 1500}});
-    QVERIFY(MetodoGET("empresa/configuracoes", token).contains("razaosocial"));
-    // Nothing listening.
-    AbreRegistro()->setValue("URLBase", "https://127.0.0.1:1/servidor/");
-    ReiniciaTransporte();
-    QVERIFY_THROWS_EXCEPTION(EConexaoHTTP, MetodoGET("empresa/configuracoes", token));
-    // An address that is not one.
-    AbreRegistro()->setValue("URLBase", "nada de endereço");
-    ReiniciaTransporte();
-    try {
-        MetodoGET("x", token);
-        QFAIL("no error");
-    } catch (const EConexaoHTTP&) {
-        QFAIL("an unusable address is not a connection failure");
-    } catch (const EHTTP&) {
+        const QString token = Token(*S);
+        // Accented answers arrive intact.
+        passo = QStringLiteral("accents");
+        const QString empresas = MetodoGET("empresa/empresasnfceusuario", token);
+        QVERIFY2(empresas.contains(QStringLiteral("JOSÉ DA SILVA")), qPrintable(empresas));
+        // A refusal carries its status and body.
+        passo = QStringLiteral("refusal");
+        S->Falha({ { "tipo", "status" }, { "status", 409 }, { "corpo", "[{\"mensagemusuario\":\"Não\"}]" } });
+        try {
+            MetodoGET("empresa/configuracoes", token);
+            QFAIL("no error");
+        } catch (const EProtocoloHTTP& e) {
+            QCOMPARE(e.ErrorCode, 409);
+            QCOMPARE(e.ErrorMessage, QStringLiteral("[{\"mensagemusuario\":\"Não\"}]"));
+        }
+        // A connection dropped before or during the answer is a connection failure, never a success.
+        passo = QStringLiteral("dropped");
+        // (Qt sends a request again once when the connection drops before any answer: drop both.)
+        S->Falha({ { "tipo", "queda" }, { "vezes", 2 } });
+        QVERIFY_THROWS_EXCEPTION(EConexaoHTTP, MetodoGET("empresa/configuracoes", token));
+        S->Falha({ { "tipo", "meia" }, { "caminho", "empresasnfceusuario" } });
+        QVERIFY_THROWS_EXCEPTION(EConexaoHTTP, MetodoGET("empresa/empresasnfceusuario", token));
+        // A slow answer is waited for.
+        passo = QStringLiteral("slow");
+        S->Falha({ { "tipo", "atraso" }, { "ms", 1500 } });
+        QVERIFY(MetodoGET("empresa/configuracoes", token).contains("razaosocial"));
+        // Nothing listening.
+        passo = QStringLiteral("nothing listening");
+        AbreRegistro()->setValue("URLBase", "https://127.0.0.1:1/servidor/");
+        ReiniciaTransporte();
+        QVERIFY_THROWS_EXCEPTION(EConexaoHTTP, MetodoGET("empresa/configuracoes", token));
+        // An address that is not one.
+        AbreRegistro()->setValue("URLBase", "nada de endereço");
+        ReiniciaTransporte();
+        try {
+            MetodoGET("x", token);
+            QFAIL("no error");
+        } catch (const EConexaoHTTP&) {
+            QFAIL("an unusable address is not a connection failure");
+        } catch (const EHTTP&) {
+        }
+    } catch (const std::exception& e) {
+        QFAIL(qPrintable(QStringLiteral("unexpected failure at step '%1': %2").arg(passo, MensagemDe(e))));
     }
 }
 
@@ -132,7 +144,8 @@ void TestUFuncoesHTTP::deleteReturnsNothing()
 {
     const QString token = Token(*S);
     const QString lista = MetodoGET("produtos/listacontagemestoque?somentecontagemaberta=false", token);
-    const QString data = QJsonDocument::fromJson(lista.toUtf8()).array().first().toObject().value("datahoracontagem").toString();
+    const QString data
+        = QJsonDocument::fromJson(lista.toUtf8()).array().first().toObject().value("datahoracontagem").toString();
     S->LimpaRequisicoes();
     QCOMPARE(MetodoDELETE("produtos/aberturacontagem?" + data, token), QString());
     const auto r = S->Requisicoes();
@@ -194,7 +207,8 @@ void TestUFuncoesHTTP::certificateMustVerify()
     // Without the stand-in's authority its certificate does not verify: no connection.
     AbreRegistro()->remove("CertificadoCA");
     ReiniciaTransporte();
-    QVERIFY_THROWS_EXCEPTION(EConexaoHTTP, MetodoPOST("tokens/autenticacao", "", R"({"login":"demo","password":"demo"})"));
+    QVERIFY_THROWS_EXCEPTION(
+        EConexaoHTTP, MetodoPOST("tokens/autenticacao", "", R"({"login":"demo","password":"demo"})"));
     // An authority file that is not there changes nothing.
     AbreRegistro()->setValue("CertificadoCA", QString(S->PastaDados() + "/nao-existe.pem"));
     ReiniciaTransporte();
