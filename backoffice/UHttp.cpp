@@ -266,6 +266,12 @@ TServidorHttp::TServidorHttp(const QSslConfiguration& tls, TAtendente atendente,
     FServidor->setSslConfiguration(tls);
     FServidor->setHandshakeTimeout(10000);
     connect(FServidor, &QSslServer::pendingConnectionAvailable, this, &TServidorHttp::NovaConexao);
+    // A connection that fails before it is handed over (a TLS handshake that breaks or times out)
+    // is said on stderr, where a test that sees a closed connection can read why.
+    connect(FServidor, &QSslServer::errorOccurred, this, [](QSslSocket* socket, QAbstractSocket::SocketError erro) {
+        if (erro != QAbstractSocket::RemoteHostClosedError)
+            qWarning().noquote() << "zelvo-backoffice: conexão recusada:" << socket->errorString();
+    });
 }
 
 TServidorHttp::~TServidorHttp() = default;
