@@ -101,8 +101,9 @@ void TestCargaEdicao::cleanup()
 {
     DestroiJanelas();
     SeamDialogos::Desativa();
-    S.reset();
+    // The program's connections go before the server they talk to.
     ReiniciaTransporte();
+    S.reset();
 }
 
 void TestCargaEdicao::Prepara(int itens)

@@ -52,8 +52,9 @@ void TestEncerramento::cleanup()
 {
     DestroiJanelas();
     SeamDialogos::Desativa();
-    S.reset();
+    // The program's connections go before the server they talk to.
     ReiniciaTransporte();
+    S.reset();
 }
 
 void TestEncerramento::Prepara(int itens, double grade)

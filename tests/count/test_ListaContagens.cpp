@@ -98,8 +98,9 @@ void TestListaContagens::cleanup()
     DestroiJanelas();
     SeamDialogos::Desativa();
     TfrmPrincipal::DefinePastaLog(QString());
-    S.reset();
+    // The program's connections go before the server they talk to.
     ReiniciaTransporte();
+    S.reset();
 }
 
 // Company A with a small catalogue and no counts but the one given; a user signed in to branch 1.

@@ -87,8 +87,9 @@ void TestNovaContagem::cleanup()
     DestroiJanelas();
     SeamDialogos::Desativa();
     TfrmPrincipal::DefinePastaLog(QString());
-    S.reset();
+    // The program's connections go before the server they talk to.
     ReiniciaTransporte();
+    S.reset();
 }
 
 // A small catalogue for company A (every count dropped), optionally with one count, and a user

@@ -66,8 +66,9 @@ void TestChamadasServidor::initTestCase()
 
 void TestChamadasServidor::cleanupTestCase()
 {
-    S.reset();
+    // The program's connections go before the server they talk to.
     ReiniciaTransporte();
+    S.reset();
 }
 
 void TestChamadasServidor::init()

@@ -55,8 +55,9 @@ void TestUFuncoesHTTP::init()
 
 void TestUFuncoesHTTP::cleanup()
 {
-    S.reset();
+    // The program's connections go before the server they talk to.
     ReiniciaTransporte();
+    S.reset();
 }
 
 void TestUFuncoesHTTP::whatGoesOnTheWire()
