@@ -244,6 +244,9 @@ void AbrirTela(QApplication* App, QDialog* Formulario)
 TAguardeEscopo::TAguardeEscopo(const QString& texto)
     : FJanela(MostraAguarde(texto))
 {
+    // Painted now, before the work that follows holds the screen.
+    FJanela->repaint();
+    ProcessaMensagens();
 }
 
 TAguardeEscopo::~TAguardeEscopo()

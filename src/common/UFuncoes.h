@@ -26,7 +26,8 @@ void FechaAguarde(TFrmAguarde* aguarde);
 // Shows Formulario modally over the dimmed screen and returns when it has closed.
 void AbrirTela(QApplication* App, QDialog* Formulario);
 
-// Scope guard for the wait window: shown on construction, closed on destruction on every path.
+// Scope guard for the wait window: shown and painted on construction (pending window messages are
+// processed once), closed on destruction on every path.
 class TAguardeEscopo {
 public:
     explicit TAguardeEscopo(const QString& texto);

@@ -71,7 +71,6 @@ void TfrmPrincipal::CarregaContagem(const QString& dataHora)
 {
     SetAtualizaItensServidor(false);
     TAguardeEscopo aguarde(QStringLiteral("Aguarde..."));
-    aguarde.Texto(QStringLiteral("Aguarde..."));
     cdsItens->EmptyDataSet();
     cdsVariacao->EmptyDataSet();
     IniciaModoCarga();
@@ -113,7 +112,6 @@ void TfrmPrincipal::TerminaModoCarga()
     SetPermiteInserirProdutos(false);
     cdsItens->FieldByName(QStringLiteral("codigo"))->SetReadOnly(true);
     cdsItens->FieldByName(QStringLiteral("nome"))->SetReadOnly(true);
-    cdsItens->SetFiltered(false);
     // The count starts at its first item, with that item's editing state.
     if (cdsItens->RecordCount() > 0)
         cdsItens->First();

@@ -294,8 +294,6 @@ void TfrmPrincipal::ImportardeCSV1Click()
     if (!arquivo)
         return;
     TAguardeEscopo aguarde(QStringLiteral("Aguarde..."));
-    aguarde.Janela()->repaint();
-    ProcessaMensagens();
     const QStringList str = LeLinhasArquivo(*arquivo);
     QStringList strlog;
     cdsItens->SetIndexFieldNames(QStringLiteral("codigo"));

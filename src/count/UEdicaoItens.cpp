@@ -22,28 +22,6 @@ double TotalComoTexto(const TMemAggregate* total)
     return v.isValid() ? StrToFloat(FloatToStr(v.toDouble())) : 0.0;
 }
 
-// While it runs, the variation search of the variation window does not hide the single line of an
-// item without a grid: that line carries the item's quantity and must be stored and sent.
-class TLinhaUnicaVisivel {
-public:
-    TLinhaUnicaVisivel(TMemTable* variacao, bool itemSemGrade)
-        : FVariacao(variacao)
-        , FReativar(itemSemGrade && variacao->Filtered())
-    {
-        if (FReativar)
-            FVariacao->SetFiltered(false);
-    }
-    ~TLinhaUnicaVisivel()
-    {
-        if (FReativar)
-            FVariacao->SetFiltered(true);
-    }
-
-private:
-    TMemTable* FVariacao;
-    bool FReativar;
-};
-
 } // namespace
 
 void TfrmPrincipal::cdsItensNewRecord(TMemTable& DataSet)
@@ -78,7 +56,9 @@ void TfrmPrincipal::cdsItensBeforePost(TMemTable& DataSet)
     const bool semGrade = !DataSet.FieldByName(QStringLiteral("obrigagrade"))->AsBoolean();
     const bool copiaParaLinha = FSentidoAlteracaoQtde == saItemToVar && semGrade;
     const bool envia = FStatus == stAberta && FAtualizaItensServidor;
-    TLinhaUnicaVisivel linhaVisivel(cdsVariacao, semGrade && (copiaParaLinha || envia));
+    // The variation window's search must not hide the single line of an item without a grid: that
+    // line carries the item's quantity and is stored and sent with it.
+    TFiltroSuspenso linhaUnica(cdsVariacao, semGrade && (copiaParaLinha || envia));
     if (copiaParaLinha) {
         cdsVariacao->Edit();
         cdsVariacao->FieldByName(QStringLiteral("quantidade"))->SetAsFloat(quantidade);

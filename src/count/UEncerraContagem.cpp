@@ -15,31 +15,6 @@ namespace {
 // A batch holds the items while its counter runs from 1 to 49.
 constexpr int QtdeRegLote = 50;
 
-// While the balance is sent, no search of the grids hides an item or a line from it: the count is
-// closed as a whole, so every item goes with all its lines. The searches are back afterwards.
-class TSemPesquisas {
-public:
-    TSemPesquisas(TMemTable* itens, TMemTable* variacao)
-        : FItens(itens)
-        , FVariacao(variacao)
-        , FItensFiltrados(itens->Filtered())
-        , FVariacaoFiltrada(variacao->Filtered())
-    {
-        FItens->SetFiltered(false);
-        FVariacao->SetFiltered(false);
-    }
-    ~TSemPesquisas()
-    {
-        FVariacao->SetFiltered(FVariacaoFiltrada);
-        FItens->SetFiltered(FItensFiltrados);
-    }
-
-private:
-    TMemTable* FItens;
-    TMemTable* FVariacao;
-    bool FItensFiltrados, FVariacaoFiltrada;
-};
-
 } // namespace
 
 void TfrmPrincipal::pngEncerraClick()
@@ -57,8 +32,10 @@ void TfrmPrincipal::pngEncerraClick()
 void TfrmPrincipal::EncerraContagem()
 {
     TAguardeEscopo aguarde(QStringLiteral("Aguarde..."));
-    aguarde.Texto(QStringLiteral("Aguarde..."));
-    TSemPesquisas semPesquisas(cdsItens, cdsVariacao);
+    // No search of the grids hides an item or a line from the balance: the count is closed as a
+    // whole. The searches are back afterwards.
+    TFiltroSuspenso semPesquisaItens(cdsItens);
+    TFiltroSuspenso semPesquisaVariacoes(cdsVariacao);
     const QString D = DataHoraTexto(FDataHoraAbertura);
     const TMemField* codigo = cdsItens->FieldByName(QStringLiteral("codigo"));
     const TMemField* custo = cdsItens->FieldByName(QStringLiteral("custounitario"));

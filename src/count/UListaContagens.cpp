@@ -162,10 +162,8 @@ void TfrmListaContagens::Excluircontagem1Click()
     // No row (an empty list, or a new row left blank): there is no count to name.
     if (dataHora.isEmpty())
         return;
-    const QString resposta
-        = MetodoDELETETratado(QStringLiteral("produtos/aberturacontagem?") + dataHora, frmPrincipal->Filial->token());
-    // Nothing of the answer is used, and an answer that is not JSON is no reason to fail.
-    (void)QJsonDocument::fromJson(resposta.toUtf8());
+    // Nothing of the answer is used (the wrapper hands back no text for a deletion).
+    MetodoDELETETratado(QStringLiteral("produtos/aberturacontagem?") + dataHora, frmPrincipal->Filial->token());
 }
 
 void TfrmListaContagens::PNGButton2Click()

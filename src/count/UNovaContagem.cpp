@@ -159,7 +159,6 @@ bool TfrmNovaContagem::checkExistContagem(const QString& dataHora)
     {
         const QString texto = QStringLiteral("Aguarde... Verificando contagens existentes");
         TAguardeEscopo aguarde(texto);
-        aguarde.Texto(texto); // painted before the request holds the screen
         const QString resposta = MetodoGETTratado(QStringLiteral("produtos/retornacontagempordata?datacontagem=")
                 + DataHoraConsulta(dataHora) + QStringLiteral("&registroinicial=0"),
             frmPrincipal->Filial->token());
@@ -185,7 +184,6 @@ void TfrmNovaContagem::PNGIniciarClick()
         const QString contexto = QStringLiteral("abertura da contagem");
         const QString texto = QStringLiteral("Aguarde... Esse processo pode demorar muitos minutos :( ");
         TAguardeEscopo aguarde(texto);
-        aguarde.Texto(texto);
         const QString corpo = getJson();
         const QString resposta = MetodoPOSTTratado(
             QStringLiteral("produtos/aberturacontagemcabecalho"), frmPrincipal->Filial->token(), corpo);

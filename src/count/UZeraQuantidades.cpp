@@ -54,7 +54,6 @@ void TfrmPrincipal::Zerarquantidadesdetodosprodutos1Click()
         return;
     }
     TAguardeEscopo aguarde(QStringLiteral("Aguarde... Atualizando quantidades dos produtos!"));
-    aguarde.Texto(QStringLiteral("Aguarde... Atualizando quantidades dos produtos!"));
     SetAtualizaItensServidor(false);
     cdsItens->DisableControls();
     // Display on, server updates on, then the wait window closes: also when a step fails.

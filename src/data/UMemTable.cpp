@@ -493,6 +493,23 @@ QString TMemField::StringAt(int row) const
 QString TMemField::DisplayTextAt(int row) const { return FormatText(ValueAt(row), true); }
 
 // ================================================================================================
+// TFiltroSuspenso
+
+TFiltroSuspenso::TFiltroSuspenso(TMemTable* tabela, bool suspender)
+    : FTabela(tabela)
+    , FReativar(suspender && tabela->Filtered())
+{
+    if (FReativar)
+        FTabela->SetFiltered(false);
+}
+
+TFiltroSuspenso::~TFiltroSuspenso()
+{
+    if (FReativar)
+        FTabela->SetFiltered(true);
+}
+
+// ================================================================================================
 // TMemAggregate
 
 QVariant TMemAggregate::Value() const

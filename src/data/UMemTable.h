@@ -122,6 +122,22 @@ struct TIndexDef {
     bool Descending = false;
 };
 
+class TMemTable;
+
+// Switches a table's filter off for a scope and back on at its end, on every path (only when it
+// was on, and only when asked to).
+class TFiltroSuspenso {
+public:
+    explicit TFiltroSuspenso(TMemTable* tabela, bool suspender = true);
+    ~TFiltroSuspenso();
+    TFiltroSuspenso(const TFiltroSuspenso&) = delete;
+    TFiltroSuspenso& operator=(const TFiltroSuspenso&) = delete;
+
+private:
+    TMemTable* FTabela;
+    bool FReativar;
+};
+
 class TMemTable : public QObject {
     Q_OBJECT
 public:
@@ -153,7 +169,6 @@ public:
     int RecNo() const;         // 1-based position of the current row in view; 0 when none
     bool Bof() const { return FBof; }
     bool Eof() const { return FEof; }
-    bool IsEmpty() const { return RecordCount() == 0 && FState != TTableState::Insert; }
     int CurrentRow() const { return FCurRow; } // stored row number of the current row, -1 when none
 
     void First();
@@ -220,7 +235,6 @@ public:
     bool ControlsDisabled() const { return FDisableCount > 0; }
 
     // --- view access for models -----------------------------------------------------------------
-    int ViewCount() const { return RecordCount(); }
     int RowAt(int viewPos) const; // stored row at a view position
     int InsertPosition() const { return FState == TTableState::Insert ? FInsertPos : -1; }
     bool RowPassesFilter(int row) const;

@@ -30,7 +30,7 @@ TDataGrid::TDataGrid(QWidget* parent)
     connect(qApp, &QApplication::focusChanged, this, &TDataGrid::FocoMudou);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (OnTitleClick)
-            Protegido([&] { OnTitleClick(section); });
+            ExecutaProtegido([&] { OnTitleClick(section); });
     });
 }
 
@@ -68,11 +68,6 @@ TGridColumn* TDataGrid::SelectedColumn() const
         return nullptr;
     const int c = SelectedIndex();
     return c >= 0 && c < FModel->ColumnCount() ? &FModel->Column(c) : nullptr;
-}
-
-void TDataGrid::Protegido(const std::function<void()>& acao)
-{
-    ExecutaProtegido(acao);
 }
 
 void TDataGrid::SincronizaComTabela()
@@ -134,7 +129,7 @@ void TDataGrid::keyPressEvent(QKeyEvent* event)
     switch (tecla) {
     case Qt::Key_Escape:
         if (tabela->IsEditing()) {
-            Protegido([&] { tabela->Cancel(); });
+            ExecutaProtegido([&] { tabela->Cancel(); });
             event->accept();
             return;
         }
@@ -142,14 +137,14 @@ void TDataGrid::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Down:
         if (!ReadOnly && !ctrl && tabela->Active() && FModel->CurrentRow() == FModel->rowCount() - 1
             && tabela->State() != TTableState::Insert) {
-            Protegido([&] { tabela->Append(); });
+            ExecutaProtegido([&] { tabela->Append(); });
             event->accept();
             return;
         }
         break;
     case Qt::Key_Insert:
         if (!ReadOnly && tabela->Active()) {
-            Protegido([&] { tabela->Insert(); });
+            ExecutaProtegido([&] { tabela->Insert(); });
             event->accept();
             return;
         }
@@ -172,7 +167,7 @@ void TDataGrid::ClickEditButton()
 {
     const TGridColumn* col = SelectedColumn();
     if (col && col->EllipsisButton && OnEditButtonClick)
-        Protegido([&] { OnEditButtonClick(); });
+        ExecutaProtegido([&] { OnEditButtonClick(); });
 }
 
 void TDataGrid::FocoMudou(QWidget* antes, QWidget* agora)
@@ -188,7 +183,7 @@ void TDataGrid::FocoMudou(QWidget* antes, QWidget* agora)
         return;
     TMemTable* tabela = FModel->Table();
     if (tabela->Active() && tabela->IsEditing())
-        Protegido([&] { tabela->CheckBrowseMode(); });
+        ExecutaProtegido([&] { tabela->CheckBrowseMode(); });
 }
 
 void TDataGrid::ConfirmaEdicao()

@@ -50,7 +50,6 @@ private:
     void FocoMudou(QWidget* antes, QWidget* agora);
 
     void SincronizaComTabela();
-    void Protegido(const std::function<void()>& acao);
 };
 
 // Draws the ellipsis button of a column on the current row and opens editors that follow the
