@@ -87,6 +87,8 @@ private:
     void Prepara(int itens);
     void Carrega();
     int LinhaDe(qint64 codigo);
+    // The first row of an item with (or without) a grid, never the last row (leaving it moves down).
+    int PrimeiraLinha(bool comGrade);
     void DigitaNaGrade(TDataGrid* grade, int linha, int coluna, const QString& texto);
 };
 
@@ -130,6 +132,15 @@ int TestCargaEdicao::LinhaDe(qint64 codigo)
     TMemTable* t = frmPrincipal->cdsItens;
     for (int i = 0; i < t->RecordCount(); ++i)
         if (t->FieldByName("codigo")->IntegerAt(t->RowAt(i)) == codigo)
+            return i;
+    return -1;
+}
+
+int TestCargaEdicao::PrimeiraLinha(bool comGrade)
+{
+    TMemTable* t = frmPrincipal->cdsItens;
+    for (int i = 0; i < t->RecordCount() - 1; ++i)
+        if (t->FieldByName("obrigagrade")->ValueAt(t->RowAt(i)).toBool() == comGrade)
             return i;
     return -1;
 }
@@ -230,11 +241,7 @@ void TestCargaEdicao::digitarEnviaItem()
     Carrega();
     frmPrincipal->show();
     TMemTable* itens = frmPrincipal->cdsItens;
-    // The first item without a grid, not the last row (leaving it moves down).
-    int linha = -1;
-    for (int i = 0; i < itens->RecordCount() - 1 && linha < 0; ++i)
-        if (!itens->FieldByName("obrigagrade")->IsNullAt(itens->RowAt(i)) && !itens->FieldByName("obrigagrade")->ValueAt(itens->RowAt(i)).toBool())
-            linha = i;
+    const int linha = PrimeiraLinha(false);
     QVERIFY(linha >= 0);
     itens->SetRecNo(linha + 1);
     const qint64 codigo = itens->FieldByName("codigo")->AsInteger();
@@ -276,10 +283,7 @@ void TestCargaEdicao::itemComGradeNaJanelaDeVariacoes()
     Carrega();
     frmPrincipal->show();
     TMemTable* itens = frmPrincipal->cdsItens;
-    int linha = -1;
-    for (int i = 0; i < itens->RecordCount() && linha < 0; ++i)
-        if (itens->FieldByName("obrigagrade")->ValueAt(itens->RowAt(i)).toBool())
-            linha = i;
+    const int linha = PrimeiraLinha(true);
     QVERIFY(linha >= 0);
     const int colQtde = frmPrincipal->dsItens->ColumnOfField("quantidade");
     frmPrincipal->DBGrid1->setFocus();
@@ -321,10 +325,8 @@ void TestCargaEdicao::atualizacaoRecusadaMantemEdicao()
     Carrega();
     frmPrincipal->show();
     TMemTable* itens = frmPrincipal->cdsItens;
-    int linha = -1;
-    for (int i = 0; i < itens->RecordCount() - 1 && linha < 0; ++i)
-        if (!itens->FieldByName("obrigagrade")->ValueAt(itens->RowAt(i)).toBool())
-            linha = i;
+    const int linha = PrimeiraLinha(false);
+    QVERIFY(linha >= 0);
     S->Falha({{"tipo", "status"}, {"status", 400}, {"caminho", "atualizaitemcontagem"},
         {"corpo", R"([{"mensagemusuario":"Contagem encerrada","mensagemdesenvolvedor":"x"}])"}});
     DigitaNaGrade(frmPrincipal->DBGrid1, linha, frmPrincipal->dsItens->ColumnOfField("quantidade"), "5");
