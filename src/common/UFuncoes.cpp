@@ -314,8 +314,9 @@ QString LimpaMensagemDesenvolvedor(QString d)
 
 enum class TMetodo { Get, Post, Put, Delete };
 
-// The message of a refusal with the server's error array (status 400, 409, 424).
-QString MensagemRecusa(TMetodo metodo, const QString& corpo)
+} // namespace
+
+QString MensagemRecusaServidor(const QString& corpo, bool envio)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(corpo.toUtf8());
     if (!doc.isArray() || doc.array().isEmpty() || !doc.array().first().isObject())
@@ -326,7 +327,7 @@ QString MensagemRecusa(TMetodo metodo, const QString& corpo)
     if (!u.isString() || !d.isString())
         return MsgErroServidor;
     const QString U = u.toString(), D = d.toString();
-    if (metodo == TMetodo::Post) {
+    if (envio) {
         if (D == u"Já existe uma contagem aberta")
             return QStringLiteral("Ops...  já existe uma contagem em aberto para essa filial");
         if (U == u"Erro desconhecido!" || U == u"Limite de crédito do cliente excedido!")
@@ -337,6 +338,8 @@ QString MensagemRecusa(TMetodo metodo, const QString& corpo)
         return LimpaMensagemDesenvolvedor(D);
     return U;
 }
+
+namespace {
 
 QString Transporte(TMetodo metodo, const QString& Url, const QString& Token, const QString& Objeto)
 {
@@ -362,7 +365,7 @@ QString Tratado(TMetodo metodo, const QString& Url, const QString& Token, const 
         case 400:
         case 409:
         case 424:
-            throw EZelvo(MensagemRecusa(metodo, e.ErrorMessage));
+            throw EZelvo(MensagemRecusaServidor(e.ErrorMessage, metodo == TMetodo::Post));
         case 401:
             break;
         default:

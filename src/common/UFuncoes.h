@@ -93,6 +93,10 @@ QString MetodoPOSTTratado(const QString& Url, const QString& Token, const QStrin
 QString MetodoPUTTratado(const QString& Url, const QString& Token, const QString& Objeto);
 QString MetodoDELETETratado(const QString& Url, const QString& Token);
 
+// The message of a refusal (status 400, 409, 424) from the server's error array, as those wrappers
+// show it; envio is true for a POST, which also knows the open count and the credit limit.
+QString MensagemRecusaServidor(const QString& corpo, bool envio);
+
 inline const QString MsgTokenExpirado = QStringLiteral("Token de acesso expirado! Efetue o login novamente.");
 inline const QString MsgErroServidor = QStringLiteral("Erro desconhecido no servidor.");
 inline const QString MsgSemConexao = QStringLiteral("Não foi possível conectar com o servidor. Verifique sua conexão!");

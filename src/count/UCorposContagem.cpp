@@ -18,6 +18,17 @@ QString FiltroContem(const QString& campo, const QString& texto)
     return campo + QStringLiteral(" like '%") + t + QStringLiteral("%'");
 }
 
+QString FiltroDaPesquisa(const QString& campo, const QString& texto)
+{
+    if (texto.trimmed().isEmpty())
+        return QString();
+    if (campo == u"codigo")
+        return StrToIntDef(texto, 0) != 0 ? campo + QStringLiteral(" = ") + texto : QString();
+    if (campo == u"quantidade" || campo == u"custounitario" || campo == u"custototal")
+        return StrToFloatDef(texto, 0) != 0 ? campo + QStringLiteral(" = ") + texto : QString();
+    return FiltroContem(campo, texto);
+}
+
 QString ObjetoLinhaVariacao(const TLinhaVariacao& linha)
 {
     return QStringLiteral("{\"variacaolinha\": ") + QString::number(linha.VarLin) + QStringLiteral(", \"variacaocoluna\": ")

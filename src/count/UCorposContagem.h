@@ -18,6 +18,11 @@ QString DataHoraConsulta(const QString& dataHora);
 // doubled so that it is searched for rather than ending the text.
 QString FiltroContem(const QString& campo, const QString& texto);
 
+// The item grid's search filter for what was typed in the F3 box on a column: "field = number" on
+// the code and the numeric columns (nothing when the text is not a non-zero number), FiltroContem on
+// the others; empty removes the search.
+QString FiltroDaPesquisa(const QString& campo, const QString& texto);
+
 // {"variacaolinha": VL, "variacaocoluna": VC, "quantidade": Q}
 QString ObjetoLinhaVariacao(const TLinhaVariacao& linha);
 

@@ -288,35 +288,43 @@ void TfrmPrincipal::ExportarparaCSV1Click()
     Alerta(QStringLiteral("Dados exportados com sucesso"), mtWarning, true, 0);
 }
 
+QStringList ImportaLinhasCsv(
+    const QStringList& linhas, TMemTable& itens, const std::function<void(qsizetype, qsizetype)>& progresso)
+{
+    QStringList strlog;
+    itens.SetIndexFieldNames(QStringLiteral("codigo"));
+    TMemField* quantidade = itens.FieldByName(QStringLiteral("quantidade"));
+    TMemField* custounitario = itens.FieldByName(QStringLiteral("custounitario"));
+    const qsizetype n = linhas.size() - 1;
+    for (qsizetype i = 1; i <= n; ++i) {
+        qint32 codite = 0;
+        double qtde = 0;
+        double custounit = 0;
+        ExtraiCoditeQtdeCustoun(linhas.at(i), codite, qtde, custounit);
+        if (itens.FindKey({ codite })) {
+            if (quantidade->ReadOnly()) {
+                strlog.append(QStringLiteral("A quantidade do item: %1 tá readonly").arg(codite));
+            } else {
+                itens.Edit();
+                quantidade->SetAsFloat(qtde);
+                custounitario->SetAsFloat(custounit);
+                itens.Post();
+                strlog.append(QStringLiteral("Atualizei o item: %1").arg(codite));
+            }
+        }
+        progresso(i, n);
+    }
+    return strlog;
+}
+
 void TfrmPrincipal::ImportardeCSV1Click()
 {
     const std::optional<QString> arquivo = EscolheArquivo(this, true);
     if (!arquivo)
         return;
     TAguardeEscopo aguarde(QStringLiteral("Aguarde..."));
-    const QStringList str = LeLinhasArquivo(*arquivo);
-    QStringList strlog;
-    cdsItens->SetIndexFieldNames(QStringLiteral("codigo"));
-    TMemField* quantidade = cdsItens->FieldByName(QStringLiteral("quantidade"));
-    TMemField* custounitario = cdsItens->FieldByName(QStringLiteral("custounitario"));
-    const qsizetype n = str.size() - 1;
-    for (qsizetype i = 1; i <= n; ++i) {
-        qint32 codite = 0;
-        double qtde = 0;
-        double custounit = 0;
-        ExtraiCoditeQtdeCustoun(str.at(i), codite, qtde, custounit);
-        if (cdsItens->FindKey({ codite })) {
-            if (quantidade->ReadOnly()) {
-                strlog.append(QStringLiteral("A quantidade do item: %1 tá readonly").arg(codite));
-            } else {
-                cdsItens->Edit();
-                quantidade->SetAsFloat(qtde);
-                custounitario->SetAsFloat(custounit);
-                cdsItens->Post();
-                strlog.append(QStringLiteral("Atualizei o item: %1").arg(codite));
-            }
-        }
+    const QStringList strlog = ImportaLinhasCsv(LeLinhasArquivo(*arquivo), *cdsItens, [&aguarde](qsizetype i, qsizetype n) {
         aguarde.Texto(QStringLiteral("Aguarde... Carregando itens %1/%2").arg(i).arg(n));
-    }
+    });
     GravaLinhasAnsi(QDir(PastaRelatorioImportacao()).filePath(QStringLiteral("log.txt")), strlog);
 }

@@ -16,7 +16,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+
+class TMemTable;
 
 inline const QString CabecalhoCsv = QStringLiteral("Codigo;Nome;Codigo de Barras;Quantidade;Custo unitário");
 
@@ -30,6 +33,14 @@ QString LinhaCsv(
 // are read with the regional thousands separator removed and the regional decimal separator.
 // Throws EConversao when the first field is not an integer or that last text is not a number.
 void ExtraiCoditeQtdeCustoun(const QString& s, qint32& codite, double& qtde, double& custounit);
+
+// The import of a file's lines (the first is the header and is skipped) into the item table, in
+// code order from then on: each line's quantity and unit cost go to the item with its code, unless
+// the item's quantity is read-only (an item with a grid); codes not in the table are passed over.
+// progresso(i, n) follows each of the n lines. Returns the report's lines. A line that does not
+// read stops the import there, the lines before it applied.
+QStringList ImportaLinhasCsv(
+    const QStringList& linhas, TMemTable& itens, const std::function<void(qsizetype, qsizetype)>& progresso);
 
 // Text to the computer's ANSI code page (the system's on Windows, Windows-1252 elsewhere). A
 // character the code page cannot hold becomes its plain letters when it has them (ő → o,

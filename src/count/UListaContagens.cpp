@@ -5,6 +5,7 @@
 #include "common/UFuncoes.h"
 #include "common/ULeituraJson.h"
 #include "common/URegional.h"
+#include "count/ULeituraContagem.h"
 #include "count/UPrincipal.h"
 #include "data/UMemTable.h"
 #include "ui/UBotaoImagem.h"
@@ -139,21 +140,7 @@ void TfrmListaContagens::carregalista()
     // Compact, so that the log keeps its single line whatever the server's layout.
     frmPrincipal->gravaLog(QString::fromUtf8(QJsonDocument(contagens).toJson(QJsonDocument::Compact)));
     RecriaDataSet();
-    TMemField* data = ClientDataSet1->FieldByName(QStringLiteral("data"));
-    TMemField* aberta = ClientDataSet1->FieldByName(QStringLiteral("aberta"));
-    TMemField* valor = ClientDataSet1->FieldByName(QStringLiteral("valor"));
-    for (const QJsonValue& v : contagens) {
-        // Everything is read before the row is added, so a bad element leaves no half-filled row.
-        const QJsonObject contagem = ExigeObjeto(v, contexto);
-        const QDateTime dataHora = LeDataHoraTexto(ExigeTexto(contagem, QStringLiteral("datahoracontagem"), contexto));
-        const bool abertaServidor = ExigeLogico(contagem, QStringLiteral("contagemaberta"), contexto);
-        const double custoTotal = ExigeNumero(contagem, QStringLiteral("custototal"), contexto);
-        ClientDataSet1->Append();
-        data->SetAsDateTime(dataHora);
-        aberta->SetAsBoolean(abertaServidor);
-        valor->SetAsFloat(custoTotal);
-        ClientDataSet1->Post();
-    }
+    GravaContagensListadas(contagens, *ClientDataSet1);
 }
 
 void TfrmListaContagens::Excluircontagem1Click()

@@ -6,6 +6,7 @@
 #include "common/ULeituraJson.h"
 #include "common/URegional.h"
 #include "count/UCorposContagem.h"
+#include "count/ULeituraContagem.h"
 #include "count/UPrincipal.h"
 #include "ui/UBotaoImagem.h"
 #include "ui/UFontes.h"
@@ -154,20 +155,16 @@ QString TfrmNovaContagem::getJson()
 
 bool TfrmNovaContagem::checkExistContagem(const QString& dataHora)
 {
-    const QString contexto = QStringLiteral("contagem existente");
-    QString existente;
+    bool existe = false;
     {
         const QString texto = QStringLiteral("Aguarde... Verificando contagens existentes");
         TAguardeEscopo aguarde(texto);
         const QString resposta = MetodoGETTratado(QStringLiteral("produtos/retornacontagempordata?datacontagem=")
                 + DataHoraConsulta(dataHora) + QStringLiteral("&registroinicial=0"),
             frmPrincipal->Filial->token());
-        const QJsonObject contagem = LeObjetoJson(resposta.toUtf8(), contexto);
-        // The server answers null when it holds no count at that date and time.
-        if (!contagem.value(QStringLiteral("datahoracontagem")).isNull())
-            existente = ExigeTexto(contagem, QStringLiteral("datahoracontagem"), contexto);
+        existe = LeContagemExistente(resposta.toUtf8());
     }
-    return !existente.isEmpty();
+    return existe;
 }
 
 void TfrmNovaContagem::PNGIniciarClick()
@@ -181,7 +178,6 @@ void TfrmNovaContagem::PNGIniciarClick()
         return;
     }
     {
-        const QString contexto = QStringLiteral("abertura da contagem");
         const QString texto = QStringLiteral("Aguarde... Esse processo pode demorar muitos minutos :( ");
         TAguardeEscopo aguarde(texto);
         const QString corpo = getJson();
@@ -189,14 +185,12 @@ void TfrmNovaContagem::PNGIniciarClick()
             QStringLiteral("produtos/aberturacontagemcabecalho"), frmPrincipal->Filial->token(), corpo);
         // An empty answer counts as an object without members: the count may well have been opened,
         // so the branch is marked before the missing date-time stops the opening.
-        const QJsonObject abertura
-            = resposta.trimmed().isEmpty() ? QJsonObject() : LeObjetoJson(resposta.toUtf8(), contexto);
+        const QJsonObject abertura = LeRespostaAbertura(resposta);
         frmPrincipal->Filial->Setcontagemaberta(true);
         frmPrincipal->SetOrigemCusto(cbOrigemCusto->currentIndex());
         aguarde.Texto(QStringLiteral(
             "Aguarde... Apanhando custo e quantidade. Esse processo levará mais alguns minutos. Aguarde!"));
-        frmPrincipal->SetDataHoraAbertura(
-            LeDataHoraTexto(ExigeTexto(abertura, QStringLiteral("datahoracontagem"), contexto)));
+        frmPrincipal->SetDataHoraAbertura(DataHoraDaAbertura(abertura));
         frmPrincipal->CarregaContagem(dataBase + kHoraAbertura);
     }
     close();

@@ -11,22 +11,6 @@
 
 #include <QCheckBox>
 
-namespace {
-
-// The search filter for what was typed in the F3 box on a column; empty removes the search.
-QString FiltroDaPesquisa(const QString& campo, const QString& texto)
-{
-    if (texto.trimmed().isEmpty())
-        return QString();
-    if (campo == u"codigo")
-        return StrToIntDef(texto, 0) != 0 ? campo + QStringLiteral(" = ") + texto : QString();
-    if (campo == u"quantidade" || campo == u"custounitario" || campo == u"custototal")
-        return StrToFloatDef(texto, 0) != 0 ? campo + QStringLiteral(" = ") + texto : QString();
-    return FiltroContem(campo, texto);
-}
-
-} // namespace
-
 void TfrmPrincipal::DBGrid1KeyDown(int& Key, Qt::KeyboardModifiers Shift)
 {
     Q_UNUSED(Shift);

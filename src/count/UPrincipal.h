@@ -120,6 +120,10 @@ public:
     void CarregaDadosEmpresa();
     QString getContagemAberta();
     void CarregaContagem(const QString& dataHora);
+    // The state the tables are in while a count's pages are stored: new rows allowed, code and name
+    // writable, quantities flowing from the lines to the item, the grid's filter off, no repaints.
+    void IniciaModoCarga();
+    void TerminaModoCarga();
 
     // --- table events and item sync -------------------------------------------------------------
     void cdsItensNewRecord(TMemTable& DataSet);
@@ -167,8 +171,6 @@ private:
     bool FTrazerParaFrente = false;
 
     void FormCreate();
-    void IniciaModoCarga();
-    void TerminaModoCarga();
     void CarregaPaginas(const QString& dataHora, TAguardeEscopo& aguarde);
     // The lines of the current item in view, in the detail's order.
     QList<TLinhaVariacao> LinhasDoItem() const;
