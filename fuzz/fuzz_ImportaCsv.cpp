@@ -1,5 +1,5 @@
 // The whole CSV import: the file read from disk into the workspace's item table (with its events:
-// the total cost, the single variation line of an item without a grid), the import report written,
+// the total cost, the single variation line of an item without a grid), the import report's text,
 // then the export of the result.
 #include "FuzzComum.h"
 
@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho)
     Fuzz::Tolera([&] { relatorio = ImportaLinhasCsv(LeLinhasArquivo(arquivo), *itens, [](qsizetype, qsizetype) {}); });
     // A row a failed line left in edit is given up, as the user would.
     itens->Cancel();
-    Fuzz::Tolera([&] { GravaLinhasAnsi(Fuzz::ArquivoTemporario(QStringLiteral("log.txt")), relatorio); });
+    // The report's text as it is written (writing the file each time would only wait on the disk).
+    CodificaAnsi(relatorio.join(QStringLiteral("\r\n")));
 
     QStringList exportadas { CabecalhoCsv };
     const TMemField* codigo = itens->FieldByName(QStringLiteral("codigo"));

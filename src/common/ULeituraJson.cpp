@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -79,6 +80,14 @@ qint64 ExigeInteiro(const QJsonObject& objeto, const QString& chave, const QStri
     if (!v.isDouble() || std::trunc(d) != d || std::fabs(d) > 9.007199254740992e15)
         TipoErrado(chave, QStringLiteral("um número inteiro"), contexto);
     return qint64(d);
+}
+
+qint32 ExigeInteiro32(const QJsonObject& objeto, const QString& chave, const QString& contexto)
+{
+    const qint64 n = ExigeInteiro(objeto, chave, contexto);
+    if (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
+        Invalida(contexto, QStringLiteral("o campo \"%1\" está fora da faixa (%2)").arg(chave).arg(n));
+    return qint32(n);
 }
 
 double ExigeNumero(const QJsonObject& objeto, const QString& chave, const QString& contexto)

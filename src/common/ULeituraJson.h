@@ -20,6 +20,9 @@ QString ExigeTexto(const QJsonObject& objeto, const QString& chave, const QStrin
 // Text, or "null" for a JSON null (how the server's null reads as text).
 QString ExigeTextoOuNulo(const QJsonObject& objeto, const QString& chave, const QString& contexto);
 qint64 ExigeInteiro(const QJsonObject& objeto, const QString& chave, const QString& contexto);
+// An integer that must fit in 32 bits (a number the program keeps as such): beyond that, an error
+// rather than a value cut to another one.
+qint32 ExigeInteiro32(const QJsonObject& objeto, const QString& chave, const QString& contexto);
 double ExigeNumero(const QJsonObject& objeto, const QString& chave, const QString& contexto);
 double NumeroOuZero(const QJsonObject& objeto, const QString& chave, const QString& contexto); // missing or null: 0
 bool ExigeLogico(const QJsonObject& objeto, const QString& chave, const QString& contexto);

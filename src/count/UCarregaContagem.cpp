@@ -18,7 +18,7 @@ void TfrmPrincipal::CarregaDadosEmpresa()
     const TFilialConectada filial = LeFilialConectada(
         MetodoGETTratado(QStringLiteral("empresa/configuracoes/filialconectada"), Filial->token()).toUtf8());
     PreencheEmpresa(*Filial, filial.Documento);
-    Filial->Setfilial(qint32(filial.Filial));
+    Filial->Setfilial(filial.Filial);
     if (!filial.NomeExibicao.isEmpty() && filial.NomeExibicao != u"null")
         Label6->setText(Label6->text() + QStringLiteral(" - ") + filial.NomeExibicao);
     Label7->setText(QStringLiteral("CNPJ: ") + filial.Documento);

@@ -12,14 +12,20 @@
 #include "data/UMemTable.h"
 #include "ui/UMemTableModel.h"
 
+#include <cmath>
 
 namespace {
 
-// A total taken as it is shown and read back, as the grids hand numbers around; 0 when empty.
+// A total taken as it is shown and read back, as the grids hand numbers around; 0 when empty. A sum
+// past the largest number has no text to read back: it goes on as it is, for the field to refuse
+// it by name.
 double TotalComoTexto(const TMemAggregate* total)
 {
     const QVariant v = total->Value();
-    return v.isValid() ? StrToFloat(FloatToStr(v.toDouble())) : 0.0;
+    if (!v.isValid())
+        return 0.0;
+    const double soma = v.toDouble();
+    return std::isfinite(soma) ? StrToFloat(FloatToStr(soma)) : soma;
 }
 
 } // namespace

@@ -24,7 +24,7 @@ TFilialConectada LeFilialConectada(const QByteArray& resposta)
     const QJsonObject filial = LeObjetoJson(resposta, CtxEmpresa);
     TFilialConectada lida;
     lida.Documento = ExigeTexto(filial, QStringLiteral("cnpj"), CtxEmpresa);
-    lida.Filial = ExigeInteiro(filial, QStringLiteral("filial"), CtxEmpresa);
+    lida.Filial = ExigeInteiro32(filial, QStringLiteral("filial"), CtxEmpresa);
     lida.NomeExibicao = ExigeTextoOuNulo(filial, QStringLiteral("nomeexibicao"), CtxEmpresa);
     return lida;
 }

@@ -20,7 +20,7 @@ QString LeRazaoSocial(const QByteArray& resposta);
 // "empresa/configuracoes/filialconectada".
 struct TFilialConectada {
     QString Documento; // formatted CNPJ, or CPF for a company of kind 2
-    qint64 Filial = 0;
+    qint32 Filial = 0; // a number beyond 32 bits is refused, not cut to another branch
     QString NomeExibicao; // "null" when the server sent null
 };
 TFilialConectada LeFilialConectada(const QByteArray& resposta);
