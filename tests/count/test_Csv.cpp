@@ -30,6 +30,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -87,6 +89,8 @@ private slots:
     void extraiLinha();
     void leArquivo_data();
     void leArquivo();
+    void linhaExportada_data();
+    void linhaExportada();
     void exportaBytes();
     void exportaEImporta();
     void importa_data();
@@ -294,6 +298,44 @@ void TestCsv::leArquivo()
     QCOMPARE(LeLinhasArquivo(Caminho("entrada.csv")), linhas);
 }
 
+void TestCsv::linhaExportada_data()
+{
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QString>("barras");
+    QTest::addColumn<double>("qtde"); // NaN for an item without a quantity
+    QTest::addColumn<double>("custo");
+    QTest::addColumn<QString>("linha");
+    QTest::addColumn<double>("qtdeLida"); // the quantity the import reads back from the line
+    const double nenhuma = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("quotes kept as they are")
+        << "TV 12\" \"LED\"" << "\"7\"" << 1.0 << 2.0 << "5;TV 12\" \"LED\";\"7\";1;2,00" << 1.0;
+    QTest::newRow("';' dropped, line breaks become blanks")
+        << "A;B\r\nC\nD\rE" << "1;2" << 1.0 << 2.0 << "5;AB C D E;12;1;2,00" << 1.0;
+    QTest::newRow("empty texts") << "" << "" << 0.0 << 0.0 << "5;;;0;0,00" << 0.0;
+    QTest::newRow("no quantity") << "X" << "" << nenhuma << 1.5 << "5;X;;;1,50" << 0.0;
+    QTest::newRow("negative quantity and cost") << "X" << "" << -2.5 << -1.0 << "5;X;;-2,5;-1,00" << -2.5;
+    QTest::newRow("enormous quantity") << "X" << "" << 1e300 << 1e15 << "5;X;;1E300;1.000.000.000.000.000,00" << 1e300;
+    QTest::newRow("smallest quantity") << "X" << "" << 5e-324 << 0.004 << "5;X;;4,94065645841247E-324;0,00" << 4.94065645841247e-324;
+}
+
+void TestCsv::linhaExportada()
+{
+    QFETCH(QString, nome);
+    QFETCH(QString, barras);
+    QFETCH(double, qtde);
+    QFETCH(double, custo);
+    QFETCH(QString, linha);
+    QFETCH(double, qtdeLida);
+    Brasil();
+    const QString escrita = LinhaCsv(5, nome, barras, std::isnan(qtde) ? std::nullopt : std::optional<double>(qtde), custo);
+    QCOMPARE(escrita, linha);
+    qint32 c = 0;
+    double q = -1, u = -1;
+    ExtraiCoditeQtdeCustoun(escrita, c, q, u);
+    QCOMPARE(c, 5);
+    QCOMPARE(q, qtdeLida);
+}
+
 void TestCsv::exportaBytes()
 {
     Brasil();
@@ -392,6 +434,14 @@ void TestCsv::importa_data()
     QTest::newRow("code not in the count leaves no line")
         << QByteArray("h\r\n99;x;y;5;5,00\r\n1;x;y;8;2,00\r\n") << "1=8/2/16 2=3/2/6 3=3/3/9"
         << QByteArray("Atualizei o item: 1\r\n");
+    QTest::newRow("negative and enormous quantities kept")
+        << QByteArray("h\r\n3;x;y;-7;1,50\r\n1;x;y;1.000.000.000.000.000.000.000;1,00\r\n")
+        << "1=1e+21/1/1e+21 2=3/2/6 3=-7/1.5/-10.5" << QByteArray("Atualizei o item: 3\r\nAtualizei o item: 1\r\n");
+    // A spreadsheet saving the export quotes a name with quotes or blanks at its ends; no ";" is
+    // left in a name written by the export, so the fields stay where they were.
+    QTest::newRow("names quoted by a spreadsheet")
+        << Cp1252("h\r\n3;\"L\u00C1PIS \"\"AZUL\"\" \";\"789\";7;1,50\r\n1;\" \";;8;2,00\r\n")
+        << "1=8/2/16 2=3/2/6 3=7/1.5/10.5" << QByteArray("Atualizei o item: 3\r\nAtualizei o item: 1\r\n");
     QTest::newRow("header only") << QByteArray("h\r\n") << "1=1/1/1 2=3/2/6 3=3/3/9" << QByteArray();
     QTest::newRow("empty file") << QByteArray() << "1=1/1/1 2=3/2/6 3=3/3/9" << QByteArray();
 }
