@@ -58,6 +58,7 @@ for alvo in "${ALVOS[@]}"; do
     fi
 done
 echo "Fuzzing: ${#ALVOS[@]} alvos em $(($(date +%s) - inicio)) s"
+echo "fuzz: $((${#ALVOS[@]} - ${#falhas[@]})) passed, ${#falhas[@]} failed"
 if [ ${#falhas[@]} -gt 0 ]; then
     echo "FALHA em: ${falhas[*]} (achados em $ACHADOS/)" >&2
     exit 1
