@@ -249,9 +249,26 @@ private:
         return esq;
     }
 
+    // Nested parentheses and "not"s are read by recursion: past this depth the expression is
+    // refused rather than the stack run out.
+    static constexpr int kProfundidadeMaxima = 256;
+
+    struct TNivel {
+        explicit TNivel(TParser& p)
+            : P(p)
+        {
+            if (++P.FProfundidade > kProfundidadeMaxima)
+                Falha(P.FTexto, QStringLiteral("mais de %1 níveis de parênteses ou 'not'").arg(kProfundidadeMaxima));
+        }
+        ~TNivel() { --P.FProfundidade; }
+        TParser& P;
+    };
+    int FProfundidade = 0;
+
     std::unique_ptr<TFilterExpr::TNode> Fator()
     {
         if (Palavra(FAtual, "not")) {
+            const TNivel nivel(*this);
             Avanca();
             auto no = std::make_unique<TFilterExpr::TNode>();
             no->Tipo = TFilterExpr::TNode::Nao;
@@ -259,6 +276,7 @@ private:
             return no;
         }
         if (FAtual.Tipo == TToken::Simbolo && FAtual.Valor == u"(") {
+            const TNivel nivel(*this);
             Avanca();
             auto no = Expressao();
             if (!(FAtual.Tipo == TToken::Simbolo && FAtual.Valor == u")"))

@@ -342,6 +342,9 @@ void TestUMemTable::filterForms_data()
     QTest::newRow("prefix") << "nome like 'ARR%'" << QList<int>{1, 1520};
     QTest::newRow("single character") << "nome like 'FEIJ_O'" << QList<int>{4};
     QTest::newRow("quote in text") << "nome like '%D''AGUA%'" << QList<int>{};
+    QTest::newRow("256 nested parentheses")
+        << QString(256, u'(') + "codigo = 4" + QString(256, u')') << QList<int>{4};
+    QTest::newRow("200 nots") << QString("not ").repeated(200) + "codigo = 4" << QList<int>{4};
 }
 
 void TestUMemTable::filterForms()
@@ -369,7 +372,10 @@ void TestUMemTable::filterErrorsLeaveFilterInPlace()
     i.T.SetFilter("codigo = 2");
     i.T.SetFiltered(true);
     const QStringList ruins{"nomex like '%A%'", "codigo =", "codigo = abc", "nome like '%A", "codigo = 1 and",
-        "quantidade like 5", "codigo $ 2"};
+        "quantidade like 5", "codigo $ 2",
+        // Nesting that once ran the parser out of stack.
+        QString(60000, u'(') + "codigo = 1" + QString(60000, u')'), QString("not ").repeated(20000) + "codigo = 1",
+        QString(257, u'(') + "codigo = 1" + QString(257, u')')};
     for (const QString& f : ruins) {
         try {
             i.T.SetFilter(f);
