@@ -34,10 +34,12 @@ void PreencheEmpresa(TFilial& filial, const QString& documento)
 
 void TfrmPrincipal::CarregaDadosEmpresa()
 {
+    // Both answers are read before anything is shown: a failure leaves the header and the branch
+    // record as they were, not half of one branch and half of another.
     const QString contexto = QStringLiteral("dados da empresa");
     const QJsonObject empresa
         = LeObjetoJson(MetodoGETTratado(QStringLiteral("empresa/configuracoes"), Filial->token()).toUtf8(), contexto);
-    Label6->setText(ExigeTexto(empresa, QStringLiteral("razaosocial"), contexto).trimmed());
+    const QString razaoSocial = ExigeTexto(empresa, QStringLiteral("razaosocial"), contexto).trimmed();
 
     const QJsonObject filial = LeObjetoJson(
         MetodoGETTratado(QStringLiteral("empresa/configuracoes/filialconectada"), Filial->token()).toUtf8(), contexto);
@@ -46,6 +48,7 @@ void TfrmPrincipal::CarregaDadosEmpresa()
     const QString nomeExibicao = ExigeTextoOuNulo(filial, QStringLiteral("nomeexibicao"), contexto);
     PreencheEmpresa(*Filial, documento);
     Filial->Setfilial(qint32(numeroFilial));
+    Label6->setText(razaoSocial);
     if (!nomeExibicao.isEmpty() && nomeExibicao != u"null")
         Label6->setText(Label6->text() + QStringLiteral(" - ") + nomeExibicao);
     Label7->setText(QStringLiteral("CNPJ: ") + documento);
