@@ -98,6 +98,10 @@ TResposta TBackoffice::Servidor(const TRequisicao& req, const QByteArray& caminh
             r.TipoConteudo = QByteArrayLiteral("text/html; charset=utf-8");
         } else if (falha.Tipo == u"vazio") {
             r.Corpo.clear();
+        } else if (falha.Tipo == u"silencio") {
+            r.Modo = TResposta::TModo::Silencio;
+        } else if (falha.Tipo == u"desliga") {
+            r.Modo = TResposta::TModo::Desliga;
         } else { // atraso: the request is carried out when the delay ends
             r.AtrasoMs = falha.Ms;
             r.Adiada = [this, req, caminho, consulta] { return FApi.Atende(req, caminho, consulta); };
@@ -170,7 +174,8 @@ TResposta TBackoffice::Falhas(const TRequisicao& req)
         TFalha f;
         f.Tipo = o.value(QStringLiteral("tipo")).toString();
         static const QStringList tipos { QStringLiteral("status"), QStringLiteral("queda"), QStringLiteral("meia"),
-            QStringLiteral("naojson"), QStringLiteral("atraso"), QStringLiteral("vazio") };
+            QStringLiteral("naojson"), QStringLiteral("atraso"), QStringLiteral("vazio"), QStringLiteral("silencio"),
+            QStringLiteral("desliga") };
         if (!tipos.contains(f.Tipo))
             throw ERequisicao(400, QStringLiteral("Falha inválida"),
                 QStringLiteral("\"tipo\" deve ser um de: %1").arg(tipos.join(QStringLiteral(", "))));

@@ -1,5 +1,6 @@
 #include "UHttp.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QSslServer>
 #include <QSslSocket>
@@ -211,6 +212,16 @@ void TConexaoHttp::Processa()
             });
             return;
         }
+        if (r.Modo == TResposta::TModo::Silencio) {
+            // Busy for good: neither this request nor any later one on the connection is answered.
+            FOcupado = true;
+            return;
+        }
+        if (r.Modo == TResposta::TModo::Desliga) {
+            FFechando = true;
+            static_cast<TServidorHttp*>(FServidor)->Desliga();
+            return;
+        }
         Responde(r, fecha);
     }
 }
@@ -289,6 +300,16 @@ quint16 TServidorHttp::Porta() const
 QString TServidorHttp::Erro() const
 {
     return FServidor->errorString();
+}
+
+void TServidorHttp::Desliga()
+{
+    // The listener goes first, so that a client that tries again at once finds the port closed.
+    FServidor->close();
+    const QList<QSslSocket*> sockets = findChildren<QSslSocket*>();
+    for (QSslSocket* socket : sockets)
+        socket->abort();
+    QCoreApplication::exit(0);
 }
 
 void TServidorHttp::NovaConexao()

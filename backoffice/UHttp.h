@@ -33,7 +33,9 @@ struct TResposta
     enum class TModo {
         Normal,
         Queda, // close the connection without answering
-        Meia // the headers and half the body, then close
+        Meia, // the headers and half the body, then close
+        Silencio, // never answer on this connection; it stays open until the client closes it
+        Desliga // the server goes away: it stops listening, drops every connection and ends
     };
     int Status = 200;
     QByteArray Corpo;
@@ -55,6 +57,8 @@ public:
     bool Escuta(const QHostAddress& endereco, quint16 porta);
     quint16 Porta() const;
     QString Erro() const;
+    // Stops listening (new connections are refused), drops every connection and ends the program.
+    void Desliga();
 
 private:
     void NovaConexao();

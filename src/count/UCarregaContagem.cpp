@@ -13,12 +13,15 @@
 
 void TfrmPrincipal::CarregaDadosEmpresa()
 {
-    Label6->setText(LeRazaoSocial(MetodoGETTratado(QStringLiteral("empresa/configuracoes"), Filial->token()).toUtf8()));
-
+    // Both answers are read before anything is shown: a failure leaves the header and the branch
+    // record as they were, not half of one branch and half of another.
+    const QString razaoSocial
+        = LeRazaoSocial(MetodoGETTratado(QStringLiteral("empresa/configuracoes"), Filial->token()).toUtf8());
     const TFilialConectada filial = LeFilialConectada(
         MetodoGETTratado(QStringLiteral("empresa/configuracoes/filialconectada"), Filial->token()).toUtf8());
     PreencheEmpresa(*Filial, filial.Documento);
     Filial->Setfilial(filial.Filial);
+    Label6->setText(razaoSocial);
     if (!filial.NomeExibicao.isEmpty() && filial.NomeExibicao != u"null")
         Label6->setText(Label6->text() + QStringLiteral(" - ") + filial.NomeExibicao);
     Label7->setText(QStringLiteral("CNPJ: ") + filial.Documento);

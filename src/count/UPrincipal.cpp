@@ -169,8 +169,10 @@ void TfrmPrincipal::FormShow()
         TerminaAplicacao();
         return;
     }
+    FContagemPendente = true;
     if (!getContagemAberta().isEmpty())
         CarregaContagem(DataHoraTexto(FDataHoraAbertura));
+    FContagemPendente = false;
     FTrazerParaFrente = true;
 }
 
@@ -204,15 +206,36 @@ void TfrmPrincipal::PNGButton8Click() { TerminaAplicacao(); }
 void TfrmPrincipal::PNGButton4Click()
 {
     const qint32 empresa = Filial->codemp(), filial = Filial->codfil();
+    const QString tokenAntes = Filial->token();
     FrmTrocarFilial->exec();
-    CarregaDadosEmpresa();
-    if (Filial->codemp() == empresa && Filial->codfil() == filial)
+    const QString tokenNovo = Filial->token();
+    try {
+        CarregaDadosEmpresa();
+    } catch (...) {
+        // The header and the count on screen are still those of the old branch: under the new
+        // token their saves would go to the branch just connected. The old token stays, and the
+        // switch can be made again.
+        if (Filial->token() == tokenNovo)
+            Filial->Settoken(tokenAntes);
+        throw;
+    }
+    // A switch whose count could not be read is finished by the next switch to that branch.
+    if (Filial->codemp() == empresa && Filial->codfil() == filial && !FContagemPendente)
         return;
     cdsItens->EmptyDataSet();
     cdsVariacao->EmptyDataSet();
-    const QString aberta = getContagemAberta();
+    FContagemPendente = true;
+    QString aberta;
+    try {
+        aberta = getContagemAberta();
+    } catch (...) {
+        // The rows of the old branch are gone and this branch's count is unknown: no count is shown.
+        SetStatus(stNone);
+        throw;
+    }
     if (!aberta.isEmpty())
         CarregaContagem(aberta);
+    FContagemPendente = false;
 }
 
 void TfrmPrincipal::PNGNovaContagemClick() { frmNovaContagem->exec(); }

@@ -169,6 +169,8 @@ private:
     qint32 FOrigemCusto = 0;
     bool FAbrirTelaPesquisaProdutos = true;
     bool FTrazerParaFrente = false;
+    // The connected branch's open count has not been read yet (its lookup or load failed).
+    bool FContagemPendente = false;
 
     void FormCreate();
     void CarregaPaginas(const QString& dataHora, TAguardeEscopo& aguarde);

@@ -382,6 +382,12 @@ void TFrmLogin::Conecta()
         Situacao(QStringLiteral("Sem Conexão com o Servidor!"), CorFalha());
         ProcessaMensagens();
         return;
+    } catch (const EZelvo& e) {
+        // An answer that cannot be read: the error display reports it, and the status line must
+        // not go on saying that the window is connecting.
+        Situacao(e.Mensagem(), CorFalha());
+        edt_senha->setFocus();
+        throw;
     }
     ProcessaMensagens();
 
@@ -412,8 +418,20 @@ void TFrmLogin::PNGButton3Click()
 
 std::optional<QString> RenovaTokenPeloLogin()
 {
+    TFilial& filial = *frmPrincipal->Filial;
+    const qint32 tipo = filial.tdoemp(), empresa = filial.codemp(), numero = filial.codfil();
     AbrirTela(qobject_cast<QApplication*>(QCoreApplication::instance()), FrmLogin);
-    if (FrmLogin->EntrouComSucesso())
-        return frmPrincipal->Filial->token();
-    return std::nullopt;
+    if (!FrmLogin->EntrouComSucesso())
+        return std::nullopt;
+    // A new sign-in starts on the user's first branch, but the work under way (the count on screen,
+    // the request to send again) belongs to the branch the workspace was on: the session goes back
+    // there first, or the request would reach another branch's count.
+    if (empresa != 0 && (filial.codemp() != empresa || filial.codfil() != numero)) {
+        const QString corpo
+            = QStringLiteral("{\"tipoempresa\":%1,\"empresa\":%2,\"codigo\":%3}").arg(tipo).arg(empresa).arg(numero);
+        filial.Settoken(
+            LeTokenFilial(MetodoPOSTTratado(QStringLiteral("tokens/conectarfilial"), filial.token(), corpo).toUtf8()));
+        frmPrincipal->CarregaDadosEmpresa();
+    }
+    return filial.token();
 }

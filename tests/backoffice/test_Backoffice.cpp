@@ -243,6 +243,7 @@ private slots:
     void falhas_data();
     void falhas();
     void falhaSoOndeCasa();
+    void silencioEDesliga();
     void expiracaoDoToken();
 };
 
@@ -880,6 +881,45 @@ void TestBackoffice::falhaSoOndeCasa()
     const TResultado depois = Get(QStringLiteral("empresa/configuracoes"));
     QCOMPARE(depois.Status, 200);
     QVERIFY(Json(depois.Corpo).object().contains(QStringLiteral("razaosocial")));
+}
+
+void TestBackoffice::silencioEDesliga()
+{
+    const QString caminho = QStringLiteral("empresa/configuracoes");
+    const QByteArray normal = Get(caminho).Corpo;
+
+    // Silence: no answer at all until the client gives up; nothing was carried out.
+    FServidor->Falha({ { QStringLiteral("tipo"), QStringLiteral("silencio") }, { QStringLiteral("caminho"), caminho } });
+    QNetworkAccessManager rede;
+    QNetworkRequest pedido(QUrl(FServidor->Url() + caminho));
+    pedido.setSslConfiguration(FServidor->ConfiguracaoTls());
+    pedido.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    pedido.setRawHeader("Authorization", FToken);
+    pedido.setTransferTimeout(700);
+    std::unique_ptr<QNetworkReply> resposta(rede.get(pedido));
+    QEventLoop laco;
+    connect(resposta.get(), &QNetworkReply::finished, &laco, &QEventLoop::quit);
+    QElapsedTimer relogio;
+    relogio.start();
+    if (!resposta->isFinished())
+        laco.exec();
+    QVERIFY(relogio.elapsed() >= 700);
+    QCOMPARE(resposta->error(), QNetworkReply::OperationCanceledError);
+    QVERIFY(!resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
+    QCOMPARE(Get(caminho).Corpo, normal); // other connections were answered all along
+
+    // Going away: the request is dropped, the port is closed, the data stays for the next start.
+    Semeia(5, Data, true, 0.0, 0.0);
+    FServidor->LimpaRequisicoes();
+    FServidor->Falha({ { QStringLiteral("tipo"), QStringLiteral("desliga") }, { QStringLiteral("caminho"), caminho } });
+    const TResultado desligado = Get(caminho);
+    QCOMPARE(desligado.Status, 0);
+    QCOMPARE(desligado.Erro, QNetworkReply::ConnectionRefusedError);
+    QCOMPARE(Get(QStringLiteral("empresa/configuracoes/filialconectada")).Erro, QNetworkReply::ConnectionRefusedError);
+    FServidor->Reinicia();
+    FRede.clearConnectionCache();
+    QCOMPARE(Get(caminho).Corpo, normal);
+    QCOMPARE(Lista(true).size(), 1);
 }
 
 void TestBackoffice::expiracaoDoToken()
