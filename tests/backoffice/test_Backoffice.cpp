@@ -903,7 +903,8 @@ void TestBackoffice::silencioEDesliga()
     relogio.start();
     if (!resposta->isFinished())
         laco.exec();
-    QVERIFY(relogio.elapsed() >= 700);
+    // Qt's transfer time-out runs on a coarse timer, which may fire up to 5% early.
+    QVERIFY2(relogio.elapsed() >= 650, qPrintable(QString::number(relogio.elapsed())));
     QCOMPARE(resposta->error(), QNetworkReply::OperationCanceledError);
     QVERIFY(!resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
     QCOMPARE(Get(caminho).Corpo, normal); // other connections were answered all along
