@@ -247,6 +247,7 @@ TAguardeEscopo::TAguardeEscopo(const QString& texto)
     // Painted now, before the work that follows holds the screen.
     FJanela->repaint();
     ProcessaMensagens();
+    FUltimaPintura.start();
 }
 
 TAguardeEscopo::~TAguardeEscopo()
@@ -257,8 +258,14 @@ TAguardeEscopo::~TAguardeEscopo()
 void TAguardeEscopo::Texto(const QString& texto)
 {
     FJanela->MmMensagem->setPlainText(TextoDoMemo(texto));
+    // A count's commands change the text for every item; painting each one would take far longer
+    // than the work it reports. The window is painted now when it has not been for a moment, and
+    // otherwise as soon as an event loop runs (a request waiting for its answer).
+    if (FUltimaPintura.isValid() && FUltimaPintura.elapsed() < kIntervaloPinturaMs)
+        return;
     FJanela->repaint();
     ProcessaMensagens();
+    FUltimaPintura.start();
 }
 
 void ProcessaMensagens()
@@ -356,10 +363,12 @@ QString Transporte(TMetodo metodo, const QString& Url, const QString& Token, con
     return QString();
 }
 
-QString Tratado(TMetodo metodo, const QString& Url, const QString& Token, const QString& Objeto, bool renovado = false)
+// primeira, when given, makes the first attempt in place of a new request (an answer asked for ahead).
+QString Tratado(TMetodo metodo, const QString& Url, const QString& Token, const QString& Objeto, bool renovado = false,
+    TGETAntecipado* primeira = nullptr)
 {
     try {
-        return Transporte(metodo, Url, Token, Objeto);
+        return primeira ? primeira->Resposta() : Transporte(metodo, Url, Token, Objeto);
     } catch (const EProtocoloHTTP& e) {
         switch (e.ErrorCode) {
         case 400:
@@ -388,6 +397,11 @@ QString Tratado(TMetodo metodo, const QString& Url, const QString& Token, const 
 } // namespace
 
 QString MetodoGETTratado(const QString& Url, const QString& Token) { return Tratado(TMetodo::Get, Url, Token, QString()); }
+
+QString MetodoGETTratado(TGETAntecipado& Antecipado, const QString& Url, const QString& Token)
+{
+    return Tratado(TMetodo::Get, Url, Token, QString(), false, &Antecipado);
+}
 
 QString MetodoPOSTTratado(const QString& Url, const QString& Token, const QString& Objeto)
 {

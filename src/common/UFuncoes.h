@@ -2,6 +2,7 @@
 // Shared functions of the program: the dialog functions (message, question, wait window,
 // modal window over the dimmed screen) and the application's error display.
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <exception>
@@ -35,12 +36,15 @@ public:
     TAguardeEscopo(const TAguardeEscopo&) = delete;
     TAguardeEscopo& operator=(const TAguardeEscopo&) = delete;
 
-    // Replaces the text, repaints the window and lets pending window messages be processed.
+    // Replaces the text; repaints the window and lets pending window messages be processed when it
+    // was last painted more than kIntervaloPinturaMs ago.
     void Texto(const QString& texto);
     TFrmAguarde* Janela() const { return FJanela; }
+    static constexpr qint64 kIntervaloPinturaMs = 50;
 
 private:
     TFrmAguarde* FJanela;
+    QElapsedTimer FUltimaPintura;
 };
 
 // Asks for a text in a small input box (caption, prompt, starting with Value); false when the user
@@ -92,6 +96,10 @@ QString MetodoGETTratado(const QString& Url, const QString& Token);
 QString MetodoPOSTTratado(const QString& Url, const QString& Token, const QString& Objeto);
 QString MetodoPUTTratado(const QString& Url, const QString& Token, const QString& Objeto);
 QString MetodoDELETETratado(const QString& Url, const QString& Token);
+// The answer of a GET of Url sent ahead, with the same treatment; a request sent again after a new
+// sign-in is a new one.
+class TGETAntecipado;
+QString MetodoGETTratado(TGETAntecipado& Antecipado, const QString& Url, const QString& Token);
 
 // The message of a refusal (status 400, 409, 424) from the server's error array, as those wrappers
 // show it; envio is true for a POST, which also knows the open count and the credit limit.

@@ -8,8 +8,11 @@
 #include "count/UCorposContagem.h"
 #include "count/ULeituraContagem.h"
 #include "data/UMemTable.h"
+#include "server/UFuncoesHTTP.h"
 
 #include <QLabel>
+
+#include <memory>
 
 void TfrmPrincipal::CarregaDadosEmpresa()
 {
@@ -89,17 +92,26 @@ void TfrmPrincipal::TerminaModoCarga()
 
 void TfrmPrincipal::CarregaPaginas(const QString& dataHora, TAguardeEscopo& aguarde)
 {
+    const QString consulta = QStringLiteral("produtos/retornacontagempordata?datacontagem=") + DataHoraConsulta(dataHora)
+        + QStringLiteral("&registroinicial=");
+    // The next page is asked for as soon as this one is read, so that the server prepares it while
+    // this one is stored. Pages still follow one another from the number of items received.
+    std::unique_ptr<TGETAntecipado> seguinte;
     qint64 posicao = 0;
     for (;;) {
         const QString progresso = posicao == 0 ? QStringLiteral("Iniciando... ") : QString::number(posicao);
         aguarde.Texto(QStringLiteral("Aguarde... Carregando itens ") + progresso);
-        const QString resposta = MetodoGETTratado(QStringLiteral("produtos/retornacontagempordata?datacontagem=")
-                + DataHoraConsulta(dataHora) + QStringLiteral("&registroinicial=") + QString::number(posicao),
-            Filial->token());
+        const QString caminho = consulta + QString::number(posicao);
+        const QString resposta = seguinte ? MetodoGETTratado(*seguinte, caminho, Filial->token())
+                                          : MetodoGETTratado(caminho, Filial->token());
+        seguinte.reset();
         aguarde.Texto(QStringLiteral("Salvando registros ") + progresso);
-        const qsizetype lidos = GravaPaginaItens(resposta.toUtf8(), *cdsItens, *cdsVariacao);
-        if (lidos < kTamanhoPaginaItens)
+        const QJsonArray pagina = LePaginaItens(resposta.toUtf8());
+        if (pagina.size() >= kTamanhoPaginaItens)
+            seguinte = std::make_unique<TGETAntecipado>(consulta + QString::number(posicao + pagina.size()), Filial->token());
+        GravaItensPagina(pagina, *cdsItens, *cdsVariacao);
+        if (pagina.size() < kTamanhoPaginaItens)
             break;
-        posicao += lidos;
+        posicao += pagina.size();
     }
 }

@@ -70,7 +70,19 @@ void GravaContagensListadas(const QJsonArray& contagens, TMemTable& tabela)
     }
 }
 
+QJsonArray LePaginaItens(const QByteArray& resposta)
+{
+    return ExigeArray(LeObjetoJson(resposta, CtxItens), QStringLiteral("itens"), CtxItens);
+}
+
 qsizetype GravaPaginaItens(const QByteArray& resposta, TMemTable& itens, TMemTable& variacao)
+{
+    const QJsonArray pagina = LePaginaItens(resposta);
+    GravaItensPagina(pagina, itens, variacao);
+    return pagina.size();
+}
+
+void GravaItensPagina(const QJsonArray& pagina, TMemTable& itens, TMemTable& variacao)
 {
     TMemField* codigo = itens.FieldByName(QStringLiteral("codigo"));
     TMemField* nome = itens.FieldByName(QStringLiteral("nome"));
@@ -87,7 +99,6 @@ qsizetype GravaPaginaItens(const QByteArray& resposta, TMemTable& itens, TMemTab
     TMemField* descoluna = variacao.FieldByName(QStringLiteral("descoluna"));
     TMemField* qtdeLinha = variacao.FieldByName(QStringLiteral("quantidade"));
 
-    const QJsonArray pagina = ExigeArray(LeObjetoJson(resposta, CtxItens), QStringLiteral("itens"), CtxItens);
     for (const QJsonValue& valor : pagina) {
         const QJsonObject item = ExigeObjeto(valor, CtxItens);
         const bool obrigaSerial = ExigeLogico(item, QStringLiteral("obrigaserial"), CtxItens);
@@ -124,7 +135,6 @@ qsizetype GravaPaginaItens(const QByteArray& resposta, TMemTable& itens, TMemTab
         quantidade->SetAsFloat(soma);
         itens.Post();
     }
-    return pagina.size();
 }
 
 bool LeContagemExistente(const QByteArray& resposta)

@@ -43,6 +43,9 @@ constexpr int kTamanhoPaginaItens = 1000;
 // a lot are left out. The tables' own events run as for any row stored. Returns how many items the
 // page held, those left out included.
 qsizetype GravaPaginaItens(const QByteArray& resposta, TMemTable& itens, TMemTable& variacao);
+// The same in two steps: the page's items read from the answer, then stored.
+QJsonArray LePaginaItens(const QByteArray& resposta);
+void GravaItensPagina(const QJsonArray& pagina, TMemTable& itens, TMemTable& variacao);
 
 // The existence check of a new count: whether the answer names a count at that date and time (the
 // server answers null for none).

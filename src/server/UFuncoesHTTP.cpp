@@ -15,6 +15,20 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
+
+// One request on its way: the reply, and whether the connection was made before the connection
+// time-out (started when the request was sent) ran out.
+struct TEnvio {
+    QUrl Url;
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> Resposta { nullptr, [](QNetworkReply* r) {
+                                                                           r->abort();
+                                                                           r->deleteLater();
+                                                                       } };
+    QTimer Prazo;
+    bool Conectado = false;
+    bool SemConexao = false;
+};
 
 namespace {
 
@@ -58,7 +72,7 @@ bool ErroDeRede(QNetworkReply::NetworkError erro)
     return (e >= 1 && e <= 199) || erro == QNetworkReply::ProtocolFailure;
 }
 
-QString Envia(const QByteArray& verbo, const QString& Url, const QString& Token, const QString* Objeto)
+std::unique_ptr<TEnvio> Dispara(const QByteArray& verbo, const QString& Url, const QString& Token, const QString* Objeto)
 {
     const QString endereco = GetURLBase() + Url;
     const QUrl url(endereco, QUrl::TolerantMode);
@@ -82,43 +96,47 @@ QString Envia(const QByteArray& verbo, const QString& Url, const QString& Token,
 
     QNetworkAccessManager& gerenciador = Gerenciador();
     const QByteArray corpo = Objeto ? Objeto->toUtf8() : QByteArray();
-    QNetworkReply* enviada;
+    auto envio = std::make_unique<TEnvio>();
+    envio->Url = url;
     if (verbo == "GET")
-        enviada = gerenciador.get(pedido);
+        envio->Resposta.reset(gerenciador.get(pedido));
     else if (verbo == "DELETE")
-        enviada = gerenciador.deleteResource(pedido);
+        envio->Resposta.reset(gerenciador.deleteResource(pedido));
     else if (verbo == "POST")
-        enviada = gerenciador.post(pedido, corpo);
+        envio->Resposta.reset(gerenciador.post(pedido, corpo));
     else
-        enviada = gerenciador.put(pedido, corpo);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> resposta(enviada, [](QNetworkReply* r) {
-        r->abort();
-        r->deleteLater();
-    });
+        envio->Resposta.reset(gerenciador.put(pedido, corpo));
 
-    QEventLoop laco;
-    bool conectado = false, semConexao = false;
-    QTimer prazo;
-    prazo.setSingleShot(true);
-    QObject::connect(&prazo, &QTimer::timeout, &laco, [&] {
-        if (!conectado) {
-            semConexao = true;
-            resposta->abort();
+    TEnvio* e = envio.get();
+    QNetworkReply* resposta = e->Resposta.get();
+    e->Prazo.setSingleShot(true);
+    QObject::connect(&e->Prazo, &QTimer::timeout, resposta, [e] {
+        if (!e->Conectado) {
+            e->SemConexao = true;
+            e->Resposta->abort();
         }
     });
-    const auto marcaConectado = [&] { conectado = true; };
-    QObject::connect(resposta.get(), &QNetworkReply::requestSent, &laco, marcaConectado);
-    QObject::connect(resposta.get(), &QNetworkReply::metaDataChanged, &laco, marcaConectado);
-    QObject::connect(resposta.get(), &QNetworkReply::finished, &laco, &QEventLoop::quit);
-    prazo.start(TransporteHTTP::TempoConexaoMs);
-    if (!resposta->isFinished())
+    const auto marcaConectado = [e] { e->Conectado = true; };
+    QObject::connect(resposta, &QNetworkReply::requestSent, resposta, marcaConectado);
+    QObject::connect(resposta, &QNetworkReply::metaDataChanged, resposta, marcaConectado);
+    e->Prazo.start(TransporteHTTP::TempoConexaoMs);
+    return envio;
+}
+
+QString Aguarda(TEnvio& envio)
+{
+    QNetworkReply* resposta = envio.Resposta.get();
+    if (!resposta->isFinished()) {
+        QEventLoop laco;
+        QObject::connect(resposta, &QNetworkReply::finished, &laco, &QEventLoop::quit);
         laco.exec(QEventLoop::ExcludeUserInputEvents);
-    prazo.stop();
+    }
+    envio.Prazo.stop();
 
     const QByteArray dados = resposta->readAll();
     const QNetworkReply::NetworkError erro = resposta->error();
-    if (semConexao)
-        throw EConexaoHTTP(QStringLiteral("Tempo esgotado ao conectar com %1").arg(url.host()));
+    if (envio.SemConexao)
+        throw EConexaoHTTP(QStringLiteral("Tempo esgotado ao conectar com %1").arg(envio.Url.host()));
     if (ErroDeRede(erro))
         throw EConexaoHTTP(resposta->errorString());
     const QVariant status = resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -133,9 +151,40 @@ QString Envia(const QByteArray& verbo, const QString& Url, const QString& Token,
     return QString::fromUtf8(dados);
 }
 
+QString Envia(const QByteArray& verbo, const QString& Url, const QString& Token, const QString* Objeto)
+{
+    const std::unique_ptr<TEnvio> envio = Dispara(verbo, Url, Token, Objeto);
+    return Aguarda(*envio);
+}
+
 } // namespace
 
 QString MetodoGET(const QString& Url, const QString& Token) { return Envia(QByteArrayLiteral("GET"), Url, Token, nullptr); }
+
+TGETAntecipado::TGETAntecipado(const QString& Url, const QString& Token)
+{
+    try {
+        FEnvio = Dispara(QByteArrayLiteral("GET"), Url, Token, nullptr);
+        // Qt starts a request from the event loop; the caller is about to work without one, so it
+        // is started now and goes out while the caller works.
+        QCoreApplication::sendPostedEvents(FEnvio->Resposta.get(), QEvent::MetaCall);
+    } catch (...) {
+        // Reported when the answer is asked for, where a request sent then would have failed.
+        FFalha = std::current_exception();
+    }
+}
+
+TGETAntecipado::~TGETAntecipado() = default;
+
+QString TGETAntecipado::Resposta()
+{
+    if (FFalha)
+        std::rethrow_exception(std::exchange(FFalha, nullptr));
+    if (!FEnvio)
+        throw EHTTP(QStringLiteral("A resposta desta requisição já foi lida"));
+    const std::unique_ptr<TEnvio> envio = std::move(FEnvio);
+    return Aguarda(*envio);
+}
 
 QString MetodoPOST(const QString& Url, const QString& Token, const QString& Objeto)
 {

@@ -9,6 +9,9 @@
 
 #include <QString>
 
+#include <exception>
+#include <memory>
+
 // Anything that is neither a refusal by the server nor a broken connection (an unusable URL...).
 class EHTTP : public EZelvo {
 public:
@@ -38,6 +41,23 @@ QString MetodoGET(const QString& Url, const QString& Token);
 QString MetodoPOST(const QString& Url, const QString& Token, const QString& Objeto);
 QString MetodoPUT(const QString& Url, const QString& Token, const QString& Objeto);
 QString MetodoDELETE(const QString& Url, const QString& Token); // always empty text
+
+struct TEnvio;
+// A GET sent at construction and collected later with Resposta(), which waits like MetodoGET and
+// fails the same ways (a URL that cannot be used fails there too). Lets a caller work while the
+// server answers. An answer never collected is abandoned when the object goes.
+class TGETAntecipado {
+public:
+    TGETAntecipado(const QString& Url, const QString& Token);
+    ~TGETAntecipado();
+    TGETAntecipado(const TGETAntecipado&) = delete;
+    TGETAntecipado& operator=(const TGETAntecipado&) = delete;
+    QString Resposta(); // once
+
+private:
+    std::unique_ptr<TEnvio> FEnvio;
+    std::exception_ptr FFalha;
+};
 
 // Base URL from the settings value "URLBase" (written with the default on first use), read once
 // per run while it is not empty.
