@@ -36,6 +36,9 @@ void TfrmPrincipal::EncerraContagem()
     // whole. The searches are back afterwards.
     TFiltroSuspenso semPesquisaItens(cdsItens);
     TFiltroSuspenso semPesquisaVariacoes(cdsVariacao);
+    // The grids do not follow the walk through every item; they are brought up to date at the end.
+    TControlesDesligados semGradeItens(cdsItens);
+    TControlesDesligados semGradeVariacoes(cdsVariacao);
     const QString D = DataHoraTexto(FDataHoraAbertura);
     const TMemField* codigo = cdsItens->FieldByName(QStringLiteral("codigo"));
     const TMemField* custo = cdsItens->FieldByName(QStringLiteral("custounitario"));

@@ -495,6 +495,17 @@ QString TMemField::DisplayTextAt(int row) const { return FormatText(ValueAt(row)
 // ================================================================================================
 // TFiltroSuspenso
 
+TControlesDesligados::TControlesDesligados(TMemTable* tabela)
+    : FTabela(tabela)
+{
+    FTabela->DisableControls();
+}
+
+TControlesDesligados::~TControlesDesligados()
+{
+    FTabela->EnableControls();
+}
+
 TFiltroSuspenso::TFiltroSuspenso(TMemTable* tabela, bool suspender)
     : FTabela(tabela)
     , FReativar(suspender && tabela->Filtered())
@@ -587,6 +598,11 @@ TMemAggregate* TMemTable::AddAggregate(const QString& name, const QString& expre
 
 TMemField* TMemTable::FindField(const QString& name) const
 {
+    // Names are nearly always written as declared, and the events of every stored row look fields
+    // up: the exact spelling is tried first, at the price of a length check per field.
+    for (const auto& f : FFields)
+        if (f->FName == name)
+            return f.get();
     for (const auto& f : FFields)
         if (f->FName.compare(name, Qt::CaseInsensitive) == 0)
             return f.get();

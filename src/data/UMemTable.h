@@ -138,6 +138,19 @@ private:
     bool FReativar;
 };
 
+// Views of the table are not told of its changes for a scope (DisableControls), and are brought
+// up to date when it ends (EnableControls), also when it ends with an error.
+class TControlesDesligados {
+public:
+    explicit TControlesDesligados(TMemTable* tabela);
+    ~TControlesDesligados();
+    TControlesDesligados(const TControlesDesligados&) = delete;
+    TControlesDesligados& operator=(const TControlesDesligados&) = delete;
+
+private:
+    TMemTable* FTabela;
+};
+
 class TMemTable : public QObject {
     Q_OBJECT
 public:

@@ -66,6 +66,10 @@ TMemField* TMemTableModel::FieldOfColumn(int column) const
 
 void TMemTableModel::ColumnChanged(int column)
 {
+    // While the table's controls are off the views hear nothing; turning them on resets the model,
+    // which reads every column again. A header change would otherwise lay out and paint the grid.
+    if (FTable && FTable->ControlsDisabled())
+        return;
     emit headerDataChanged(Qt::Horizontal, column, column);
     const int linha = CurrentRow();
     if (linha >= 0 && linha < rowCount())
