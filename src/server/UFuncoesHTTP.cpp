@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTimer>
@@ -21,6 +22,7 @@ namespace {
 QString FURLBase;
 std::optional<QSslConfiguration> FConfiguracaoSsl;
 QPointer<QNetworkAccessManager> FGerenciador;
+int FEmCurso = 0; // requests under way, more than one when a request is sent while another waits
 
 // One manager for the whole run: it keeps the TLS connection to the server open between requests,
 // which spares a handshake per request and changes nothing the server or the user can see.
@@ -96,6 +98,9 @@ QString Envia(const QByteArray& verbo, const QString& Url, const QString& Token,
         r->deleteLater();
     });
 
+    ++FEmCurso;
+    const auto emCurso = qScopeGuard([] { --FEmCurso; });
+
     QEventLoop laco;
     bool conectado = false, semConexao = false;
     QTimer prazo;
@@ -117,10 +122,17 @@ QString Envia(const QByteArray& verbo, const QString& Url, const QString& Token,
 
     const QByteArray dados = resposta->readAll();
     const QNetworkReply::NetworkError erro = resposta->error();
-    if (semConexao)
-        throw EConexaoHTTP(QStringLiteral("Tempo esgotado ao conectar com %1").arg(url.host()));
-    if (ErroDeRede(erro))
-        throw EConexaoHTTP(resposta->errorString());
+    if (semConexao || ErroDeRede(erro)) {
+        const QString motivo = semConexao ? QStringLiteral("Tempo esgotado ao conectar com %1").arg(url.host())
+                                          : resposta->errorString();
+        // A connection that broke is not used again. Qt hears of its closing more than once, and a
+        // late notice would fail the next request, sent on the same connection slot, without it
+        // ever reaching the server. Connections still carrying another request are left alone.
+        resposta.reset();
+        if (FEmCurso == 1)
+            gerenciador.clearConnectionCache();
+        throw EConexaoHTTP(motivo);
+    }
     const QVariant status = resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) {
         const int codigo = status.toInt();
