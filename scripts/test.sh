@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test through CTest on Qt's offscreen platform.
+# Installs what is missing, builds, and runs every test through CTest on Qt's offscreen platform,
+# then once more under the sanitizers (scripts/test-sanitizers.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh
 ctest --test-dir "${ZELVO_BUILD_DIR:-build}" --output-on-failure -j"$(nproc)" "$@"
+
+# The same tests again, built with the address and undefined-behaviour sanitizers.
+scripts/test-sanitizers.sh "$@"
