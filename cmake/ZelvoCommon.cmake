@@ -8,9 +8,12 @@ target_compile_definitions(zelvo_options INTERFACE
     QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
     QT_USE_QSTRINGBUILDER
     QT_NO_FOREACH)
+# Memory errors, leaks and undefined behaviour end the program with a report; nothing is let through
+# with a warning. float-cast-overflow is undefined behaviour too, but not part of "undefined" in gcc.
 if(ZELVO_SANITIZE)
-    target_compile_options(zelvo_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-    target_link_options(zelvo_options INTERFACE -fsanitize=address,undefined)
+    set(ZELVO_SANITIZERS -fsanitize=address,undefined,float-cast-overflow)
+    target_compile_options(zelvo_options INTERFACE ${ZELVO_SANITIZERS} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    target_link_options(zelvo_options INTERFACE ${ZELVO_SANITIZERS})
 endif()
 if(ZELVO_FUZZ)
     # Coverage for libFuzzer in every unit of ours; the fuzz programs add libFuzzer's main.

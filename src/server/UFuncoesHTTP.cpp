@@ -17,9 +17,18 @@
 #include <optional>
 #include <utility>
 
+// Requests sent and not yet collected: more than one when a request is sent while another waits,
+// or while an answer asked for ahead is on its way.
+int FEnviosEmCurso = 0;
+
 // One request on its way: the reply, and whether the connection was made before the connection
 // time-out (started when the request was sent) ran out.
 struct TEnvio {
+    TEnvio() { ++FEnviosEmCurso; }
+    ~TEnvio() { --FEnviosEmCurso; }
+    TEnvio(const TEnvio&) = delete;
+    TEnvio& operator=(const TEnvio&) = delete;
+
     QUrl Url;
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> Resposta { nullptr, [](QNetworkReply* r) {
                                                                            r->abort();
@@ -35,7 +44,6 @@ namespace {
 QString FURLBase;
 std::optional<QSslConfiguration> FConfiguracaoSsl;
 QPointer<QNetworkAccessManager> FGerenciador;
-
 // One manager for the whole run: it keeps the TLS connection to the server open between requests,
 // which spares a handshake per request and changes nothing the server or the user can see.
 QNetworkAccessManager& Gerenciador()
@@ -135,10 +143,18 @@ QString Aguarda(TEnvio& envio)
 
     const QByteArray dados = resposta->readAll();
     const QNetworkReply::NetworkError erro = resposta->error();
-    if (envio.SemConexao)
-        throw EConexaoHTTP(QStringLiteral("Tempo esgotado ao conectar com %1").arg(envio.Url.host()));
-    if (ErroDeRede(erro))
-        throw EConexaoHTTP(resposta->errorString());
+    if (envio.SemConexao || ErroDeRede(erro)) {
+        const QString motivo = envio.SemConexao
+            ? QStringLiteral("Tempo esgotado ao conectar com %1").arg(envio.Url.host())
+            : resposta->errorString();
+        // A connection that broke is not used again. Qt hears of its closing more than once, and a
+        // late notice would fail the next request, sent on the same connection slot, without it
+        // ever reaching the server. Connections still carrying another request are left alone.
+        envio.Resposta.reset();
+        if (FEnviosEmCurso == 1)
+            Gerenciador().clearConnectionCache();
+        throw EConexaoHTTP(motivo);
+    }
     const QVariant status = resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) {
         const int codigo = status.toInt();

@@ -27,11 +27,18 @@ TDataGrid::TDataGrid(QWidget* parent)
     verticalHeader()->setFixedWidth(18);
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
-    connect(qApp, &QApplication::focusChanged, this, &TDataGrid::FocoMudou);
+    FFoco = connect(qApp, &QApplication::focusChanged, this, &TDataGrid::FocoMudou);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (OnTitleClick)
             ExecutaProtegido([&] { OnTitleClick(section); });
     });
+}
+
+TDataGrid::~TDataGrid()
+{
+    // QWidget's own destructor hands the focus away, and the application announces that while this
+    // object is no longer a grid; Qt drops the connection only later, in QObject's destructor.
+    disconnect(FFoco);
 }
 
 void TDataGrid::SetModel(TMemTableModel* model)

@@ -17,6 +17,7 @@ class TDataGrid : public QTableView {
     Q_OBJECT
 public:
     explicit TDataGrid(QWidget* parent = nullptr);
+    ~TDataGrid() override;
 
     void SetModel(TMemTableModel* model);
     TMemTableModel* Model() const { return FModel; }
@@ -46,6 +47,7 @@ private:
     TMemTableModel* FModel = nullptr;
     bool FSincronizando = false;
     QPointer<QWidget> FEditor;
+    QMetaObject::Connection FFoco;
 
     void FocoMudou(QWidget* antes, QWidget* agora);
 

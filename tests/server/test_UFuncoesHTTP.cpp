@@ -7,7 +7,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -38,6 +40,7 @@ private slots:
     void cleanup();
     void whatGoesOnTheWire();
     void answersAndFailures();
+    void requestRightAfterABreak();
     void deleteReturnsNothing();
     void baseUrlRules();
     void certificateMustVerify();
@@ -138,6 +141,30 @@ void TestUFuncoesHTTP::answersAndFailures()
         }
     } catch (const std::exception& e) {
         QFAIL(qPrintable(QStringLiteral("unexpected failure at step '%1': %2").arg(passo, MensagemDe(e))));
+    }
+}
+
+void TestUFuncoesHTTP::requestRightAfterABreak()
+{
+    // The request sent at once after broken connections is not lost on its way: news of a closing
+    // that arrives late must not fail it. The race is narrow, so it is run a few times, each on a
+    // fresh start of the transport, where it bites most. (Qt sends a request again once when the
+    // connection drops before any answer: drop both.)
+    const QJsonArray falhas { QJsonObject { { "tipo", "queda" }, { "vezes", 2 } }, QJsonObject { { "tipo", "meia" } } };
+    const QString token = Token(*S);
+    for (int vez = 0; vez < 12; ++vez) {
+        ReiniciaTransporte();
+        for (const QJsonValue& falha : falhas) {
+            S->Falha(falha.toObject());
+            QVERIFY_THROWS_EXCEPTION(EConexaoHTTP, MetodoGET("empresa/empresasnfceusuario", token));
+        }
+        S->LimpaRequisicoes();
+        try {
+            QVERIFY(MetodoGET("empresa/configuracoes", token).contains("razaosocial"));
+        } catch (const EHTTP& e) {
+            QFAIL(qPrintable(QStringLiteral("round %1: %2").arg(vez).arg(MensagemDe(e))));
+        }
+        QCOMPARE(S->Requisicoes().size(), 1);
     }
 }
 

@@ -69,15 +69,28 @@ void TServidorTeste::Para()
 {
     if (!FProcesso)
         return;
+    bool parouSozinho = true;
     if (FProcesso->state() != QProcess::NotRunning) {
         // Closing its input ends it cleanly (the database closed); a test that dies does the same.
         FProcesso->closeWriteChannel();
-        if (!FProcesso->waitForFinished(10000))
+        parouSozinho = FProcesso->waitForFinished(30000);
+        if (!parouSozinho)
             FProcesso->terminate();
-        if (!FProcesso->waitForFinished(10000)) {
+        if (!parouSozinho && !FProcesso->waitForFinished(10000)) {
             FProcesso->kill();
             FProcesso->waitForFinished(10000);
         }
+    }
+    // A server that was up must end by itself and well: a crash, a hang, or the sanitizers' verdict
+    // on its way out (a leak) would otherwise go unseen. Its own report is already on our error
+    // output; this line names the outcome, and the test run fails on it (tests/CMakeLists.txt).
+    if (FPorta != 0
+        && (!parouSozinho || FProcesso->exitStatus() != QProcess::NormalExit || FProcesso->exitCode() != 0)) {
+        qCritical().noquote() << "TServidorTeste: o servidor terminou mal:"
+                              << (!parouSozinho ? QStringLiteral("não terminou ao fechar a entrada")
+                                      : FProcesso->exitStatus() != QProcess::NormalExit
+                                      ? QStringLiteral("caiu")
+                                      : QStringLiteral("código de saída %1").arg(FProcesso->exitCode()));
     }
     FProcesso.reset();
     FRede.clearConnectionCache();
