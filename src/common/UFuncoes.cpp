@@ -213,7 +213,8 @@ TFrmAguarde* MostraAguarde(const QString& Texto)
     auto frm = std::make_unique<TFrmAguarde>();
     auto* esmanhecer = new TFrmEsmanhecer(frm.get());
     esmanhecer->FrmPai = frm.get();
-    frm->MmMensagem->setPlainText(TextoDoMemo(Texto));
+    frm->DefineTexto(Texto);
+    frm->MostraTexto();
     esmanhecer->show();
     frm->show();
     return frm.release();
@@ -257,12 +258,13 @@ TAguardeEscopo::~TAguardeEscopo()
 
 void TAguardeEscopo::Texto(const QString& texto)
 {
-    FJanela->MmMensagem->setPlainText(TextoDoMemo(texto));
-    // A count's commands change the text for every item; painting each one would take far longer
+    FJanela->DefineTexto(texto);
+    // A count's commands change the text for every item; showing each one would take far longer
     // than the work it reports. The window is painted now when it has not been for a moment, and
     // otherwise as soon as an event loop runs (a request waiting for its answer).
     if (FUltimaPintura.isValid() && FUltimaPintura.elapsed() < kIntervaloPinturaMs)
         return;
+    FJanela->MostraTexto();
     FJanela->repaint();
     ProcessaMensagens();
     FUltimaPintura.start();

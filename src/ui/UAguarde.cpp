@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTextDocument>
+#include <QTimer>
 
 TFrmAguarde* FrmAguarde = nullptr;
 
@@ -20,4 +21,24 @@ TFrmAguarde::TFrmAguarde(QWidget* parent)
     QTextOption opcao = MmMensagem->document()->defaultTextOption();
     opcao.setAlignment(Qt::AlignHCenter);
     MmMensagem->document()->setDefaultTextOption(opcao);
+
+    FAtualiza = new QTimer(this);
+    FAtualiza->setSingleShot(true);
+    FAtualiza->setInterval(0);
+    connect(FAtualiza, &QTimer::timeout, this, &TFrmAguarde::MostraTexto);
+}
+
+void TFrmAguarde::DefineTexto(const QString& texto)
+{
+    FTexto = texto;
+    FTexto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (!FAtualiza->isActive())
+        FAtualiza->start();
+}
+
+void TFrmAguarde::MostraTexto()
+{
+    FAtualiza->stop();
+    if (MmMensagem->toPlainText() != FTexto)
+        MmMensagem->setPlainText(FTexto);
 }

@@ -66,13 +66,13 @@ QByteArray Le(const QString& caminho)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-// The text of the wait window on screen; empty when none is shown.
+// The text of the step the wait window on screen reports; empty when none is shown.
 QString TextoAguarde()
 {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* aguarde = qobject_cast<TFrmAguarde*>(w);
         if (aguarde && aguarde->isVisible())
-            return aguarde->MmMensagem->toPlainText();
+            return aguarde->Texto();
     }
     return {};
 }

@@ -474,7 +474,7 @@ private slots:
         try {
             TAguardeEscopo aguarde(QStringLiteral("Abrindo contagem..."));
             aguarde.Texto(QStringLiteral("Carregando página 2..."));
-            textoVisto = aguarde.Janela()->MmMensagem->toPlainText();
+            textoVisto = aguarde.Janela()->Texto();
             QVERIFY(aguarde.Janela()->isVisible());
             throw EZelvo(QStringLiteral("Servidor indisponível"));
         } catch (const EZelvo&) {
@@ -482,6 +482,21 @@ private slots:
         QCOMPARE(textoVisto, QStringLiteral("Carregando página 2..."));
         QVERIFY(Esmaecedores().isEmpty());
         QVERIFY(!MensagemVisivel());
+    }
+
+    void aguardeMostraOUltimoPassoSemPintarCadaUm()
+    {
+        TAguardeEscopo aguarde(QStringLiteral("Aguarde..."));
+        for (int i = 1; i <= 1000; ++i)
+            aguarde.Texto(QStringLiteral("Aguarde... Gerando %1 De 1000").arg(i));
+        QCOMPARE(aguarde.Janela()->Texto(), QStringLiteral("Aguarde... Gerando 1000 De 1000"));
+        // Steps closer together than the paint interval are not all laid out, but the last one
+        // reaches the memo at the next turn of an event loop (a request waiting for its answer).
+        QTRY_COMPARE(aguarde.Janela()->MmMensagem->toPlainText(), QStringLiteral("Aguarde... Gerando 1000 De 1000"));
+        // After a pause the next step is shown at once, with no event loop.
+        QThread::msleep(TAguardeEscopo::kIntervaloPinturaMs + 10);
+        aguarde.Texto(QStringLiteral("Salvando... 49/1000"));
+        QCOMPARE(aguarde.Janela()->MmMensagem->toPlainText(), QStringLiteral("Salvando... 49/1000"));
     }
 
     void esmanhecerDevolveAtivacaoAoPai()
