@@ -30,6 +30,8 @@ int main(int argc, char* argv[])
     grade->setCurrentIndex(frmPrincipal->dsItens->index(0, colunaNome));
 
     const auto pesquisa = [&](const QString& texto) {
+        // The search box asks about the column of the current cell; a search resets the grid.
+        grade->setCurrentIndex(frmPrincipal->dsItens->index(0, colunaNome));
         SeamDialogos::EnfileiraTexto(texto);
         return MedeMs([&] {
             QTest::keyClick(grade, Qt::Key_F3);
@@ -48,7 +50,7 @@ int main(int argc, char* argv[])
     TAmostras busca, retira, ordenacao;
     int encontrados = 0;
     for (int i = 0; i < vezes; ++i) {
-        busca.Adiciona(pesquisa(QStringLiteral("café")));
+        busca.Adiciona(pesquisa(QStringLiteral("CAFÉ")));
         encontrados = frmPrincipal->cdsItens->RecordCount();
         retira.Adiciona(pesquisa(QString()));
     }
@@ -59,7 +61,7 @@ int main(int argc, char* argv[])
                              .arg(p.Itens)
                              .arg(frmPrincipal->cdsItens->RecordCount())
                              .arg(vezes));
-    relatorio.Absoluto(QStringLiteral("F3 search on Nome (\"café\": %1 rows)").arg(encontrados), busca.Mediana(), QStringLiteral("ms"), 50);
+    relatorio.Absoluto(QStringLiteral("F3 search on Nome (\"CAFÉ\": %1 rows)").arg(encontrados), busca.Mediana(), QStringLiteral("ms"), 50);
     relatorio.Absoluto(QStringLiteral("F3 search taken off (empty text)"), retira.Mediana(), QStringLiteral("ms"), 50);
     relatorio.Absoluto(QStringLiteral("title-click sort on Nome (asc/desc alternating)"), ordenacao.Mediana(), QStringLiteral("ms"), 150);
     relatorio.Imprime();

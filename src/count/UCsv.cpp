@@ -323,6 +323,9 @@ void TfrmPrincipal::ImportardeCSV1Click()
     if (!arquivo)
         return;
     TAguardeEscopo aguarde(QStringLiteral("Aguarde..."));
+    // The grids do not follow the import from item to item; they show where it ended.
+    TControlesDesligados semGradeItens(cdsItens);
+    TControlesDesligados semGradeVariacoes(cdsVariacao);
     const QStringList strlog = ImportaLinhasCsv(LeLinhasArquivo(*arquivo), *cdsItens, [&aguarde](qsizetype i, qsizetype n) {
         aguarde.Texto(QStringLiteral("Aguarde... Carregando itens %1/%2").arg(i).arg(n));
     });
