@@ -626,13 +626,25 @@ QString FloatToStr(double valor)
     return FormatoGeral(valor, FormatoRegional().DecimalSeparator);
 }
 
-QString FormatFloat(const QString& formato, double valor)
-{
-    if (formato.isEmpty())
-        return FloatToStr(valor);
-    if (!std::isfinite(valor))
-        return NaoFinito(valor);
+namespace {
 
+// A FormatFloat picture taken apart: the same few pictures format every row of a grid or a file,
+// so the last one read is kept.
+struct TMascara {
+    QString Formato;
+    QString Antes;
+    QString Depois;
+    bool Agrupa = false;
+    qsizetype MinimoInteiros = 0;
+    int MaximoDecimais = 0;
+    qsizetype MinimoDecimais = 0;
+};
+
+const TMascara& LeMascara(const QString& formato)
+{
+    thread_local TMascara ultima;
+    if (ultima.Formato == formato && !ultima.Formato.isNull())
+        return ultima;
     // Literal text before the first and after the last digit place; quoted text is literal too.
     QString antes;
     QString depois;
@@ -666,6 +678,27 @@ QString FormatFloat(const QString& formato, double valor)
     const qsizetype minimoInteiros = primeiroZero < 0 ? 0 : lugaresInteiros.size() - primeiroZero;
     const int maximoDecimais = static_cast<int>(parteDecimal.size());
     const qsizetype minimoDecimais = parteDecimal.lastIndexOf(u'0') + 1;
+
+    ultima = TMascara{formato, antes, depois, agrupa, minimoInteiros, maximoDecimais, minimoDecimais};
+    return ultima;
+}
+
+} // namespace
+
+QString FormatFloat(const QString& formato, double valor)
+{
+    if (formato.isEmpty())
+        return FloatToStr(valor);
+    if (!std::isfinite(valor))
+        return NaoFinito(valor);
+
+    const TMascara& m = LeMascara(formato);
+    const QString& antes = m.Antes;
+    const QString& depois = m.Depois;
+    const bool agrupa = m.Agrupa;
+    const qsizetype minimoInteiros = m.MinimoInteiros;
+    const int maximoDecimais = m.MaximoDecimais;
+    const qsizetype minimoDecimais = m.MinimoDecimais;
 
     QString n = QString::fromLatin1(Escalado(valor, maximoDecimais));
     const bool zero = n == u"0";

@@ -19,8 +19,8 @@ TMemTableModel::TMemTableModel(TMemTable* table, const QString& name, QObject* p
         endResetModel();
     });
     connect(FTable, &TMemTable::RowChanged, this, [this](int pos) {
-        if (pos >= 0 && pos < rowCount() && !FColumns.isEmpty())
-            emit dataChanged(index(pos, 0), index(pos, int(FColumns.size()) - 1));
+        if (pos >= 0 && pos < rowCount())
+            LinhaMudou(pos);
     });
     connect(FTable, &TMemTable::CursorMoved, this, [this](int oldPos, int newPos) {
         if (oldPos >= 0 || newPos >= 0)
@@ -31,10 +31,17 @@ TMemTableModel::TMemTableModel(TMemTable* table, const QString& name, QObject* p
         const int linha = CurrentRow();
         if (linha >= 0 && linha < rowCount()) {
             emit headerDataChanged(Qt::Vertical, linha, linha);
-            if (!FColumns.isEmpty())
-                emit dataChanged(index(linha, 0), index(linha, int(FColumns.size()) - 1));
+            LinhaMudou(linha);
         }
     });
+}
+
+void TMemTableModel::LinhaMudou(int linha)
+{
+    // Cell by cell: a view repaints just the cell for a one-cell change, but the whole of what it
+    // shows for a wider one, and a row changes at every stored edit.
+    for (int c = 0; c < int(FColumns.size()); ++c)
+        emit dataChanged(index(linha, c), index(linha, c));
 }
 
 void TMemTableModel::SetColumns(const QList<TGridColumn>& columns)

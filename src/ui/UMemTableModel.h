@@ -50,6 +50,7 @@ signals:
     void CurrentRowChanged(int row);
 
 private:
+    void LinhaMudou(int linha); // every cell of the row at that view position
     QPointer<TMemTable> FTable; // cleared if the table goes first
     QList<TGridColumn> FColumns;
     QList<int> FFieldIndex; // per column, -1 when the field is missing
