@@ -45,7 +45,7 @@ int main(int argc, char* argv[])
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     QCoreApplication app(argc, argv);
-    const int n = argc > 1 ? atoi(argv[1]) : 1000;
+    const int n = argc > 1 && atoi(argv[1]) > 0 ? atoi(argv[1]) : 1000;
 
     TServidorTeste servidor({QStringLiteral("--itens-demo"), QStringLiteral("10")});
     servidor.ConfiguraCliente();

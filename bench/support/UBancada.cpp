@@ -193,8 +193,24 @@ QString CaminhoPagina(qint64 registroInicial)
 
 #include <QDir>
 
+namespace {
+
+// The offscreen platform says on every window it raises that it cannot; that says nothing here.
+QtMessageHandler FAnterior = nullptr;
+
+void FiltraMensagens(QtMsgType tipo, const QMessageLogContext& contexto, const QString& texto)
+{
+    if (texto.contains(QLatin1String("does not support")))
+        return;
+    if (FAnterior)
+        FAnterior(tipo, contexto, texto);
+}
+
+} // namespace
+
 TAmbienteBancada::TAmbienteBancada()
 {
+    FAnterior = qInstallMessageHandler(FiltraMensagens);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("LC_ALL"))

@@ -2,11 +2,14 @@
 // The server call wrappers: every failure of the server reaches the caller as the user's message,
 // and an expired token leads to a new sign-in and one more try, never to a false success.
 #include "common/UFuncoes.h"
+#include "common/URegistro.h"
 #include "server/UFuncoesHTTP.h"
 #include "support/TestServidor.h"
 
 #include <QJsonDocument>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -50,6 +53,7 @@ private slots:
     void falhas();
     void tokenExpiradoRenovado();
     void tokenExpiradoAbandonado();
+    void getAntecipado();
 
 private:
     std::unique_ptr<TServidorTeste> S;
@@ -200,4 +204,58 @@ void TestChamadasServidor::tokenExpiradoAbandonado()
 }
 
 QTEST_MAIN(TestChamadasServidor)
+void TestChamadasServidor::getAntecipado()
+{
+    try {
+        const QString caminho = QStringLiteral("empresa/configuracoes");
+        const QString token = NovoToken(); // earlier tests expire every token issued before
+        const QString esperado = MetodoGET(caminho, token);
+        // Asked for ahead, collected later: the same answer, once.
+        {
+            TGETAntecipado antecipado(caminho, token);
+            QCOMPARE(MetodoGETTratado(antecipado, caminho, token), esperado);
+            QVERIFY_THROWS_EXCEPTION(EHTTP, antecipado.Resposta());
+        }
+        // Failures reach the caller when it collects, with the same treatment as any request.
+        S->Falha({ { "tipo", "status" }, { "status", 424 }, { "caminho", caminho },
+            { "corpo", "[{\"mensagemusuario\":\"Filial bloqueada\",\"mensagemdesenvolvedor\":\"x\"}]" } });
+        {
+            TGETAntecipado antecipado(caminho, token);
+            try {
+                MetodoGETTratado(antecipado, caminho, token);
+                QFAIL("no error");
+            } catch (const EZelvo& e) {
+                QCOMPARE(MensagemDe(e), QStringLiteral("Filial bloqueada"));
+            }
+        }
+        // An expired token: after the new sign-in the request is sent again, as a new one, with it.
+        QString renovado;
+        DefineRenovacaoToken([&]() -> std::optional<QString> { return renovado = NovoToken(); });
+        const QString velho = NovoToken();
+        S->ExpiraTokens();
+        S->LimpaRequisicoes();
+        {
+            TGETAntecipado antecipado(caminho, velho);
+            QCOMPARE(MetodoGETTratado(antecipado, caminho, velho), esperado);
+        }
+        const auto r = S->Requisicoes(caminho);
+        QCOMPARE(r.size(), 2);
+        QVERIFY(r[1].Cabecalhos.contains("Authorization: " + renovado));
+        DefineRenovacaoToken(nullptr);
+        // An answer never collected is let go; the next request is not disturbed by it.
+        S->Falha({ { "tipo", "atraso" }, { "ms", 300 }, { "caminho", caminho } });
+        std::make_unique<TGETAntecipado>(caminho, renovado).reset();
+        QCOMPARE(MetodoGET(caminho, renovado), esperado);
+        // An address that cannot be used fails where the answer is collected.
+        AbreRegistro()->setValue("URLBase", "nada de endereço");
+        ReiniciaTransporte();
+        TGETAntecipado invalido(caminho, renovado);
+        QVERIFY_THROWS_EXCEPTION(EHTTP, invalido.Resposta());
+    } catch (const std::exception& e) {
+        QFAIL(qPrintable(MensagemDe(e)));
+    }
+    S->ConfiguraCliente();
+    ReiniciaTransporte();
+}
+
 #include "test_ChamadasServidor.moc"
