@@ -23,8 +23,7 @@ int main(int argc, char* argv[])
     TParametros p = TParametros::Le(argc, argv);
     TServidorBancada servidor(p.Itens);
     TProgramaBancada programa;
-    frmPrincipal->show();
-    frmPrincipal->CarregaContagem(programa.Aberta());
+    programa.MostraComContagem();
     // Closed here only: nothing is sent while the import stores the quantities.
     frmPrincipal->SetStatus(stEncerrada);
     QTemporaryDir pasta;

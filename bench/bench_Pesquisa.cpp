@@ -21,8 +21,7 @@ int main(int argc, char* argv[])
     const int vezes = std::max(11, p.Rodadas);
     TServidorBancada servidor(p.Itens);
     TProgramaBancada programa;
-    frmPrincipal->show();
-    frmPrincipal->CarregaContagem(programa.Aberta());
+    programa.MostraComContagem();
 
     TDataGrid* grade = frmPrincipal->DBGrid1;
     const int colunaNome = frmPrincipal->dsItens->ColumnOfField(QStringLiteral("nome"));

@@ -22,8 +22,7 @@ int main(int argc, char* argv[])
     TParametros p = TParametros::Le(argc, argv);
     TServidorBancada servidor(p.Itens);
     TProgramaBancada programa;
-    frmPrincipal->show();
-    frmPrincipal->CarregaContagem(programa.Aberta());
+    programa.MostraComContagem();
     TClienteNu cliente(servidor.Servidor());
     const QString token = servidor.Token();
 

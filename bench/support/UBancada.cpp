@@ -241,6 +241,12 @@ void TProgramaBancada::BuscaContagemAberta()
         throw std::runtime_error("the stand-in has no open count");
 }
 
+void TProgramaBancada::MostraComContagem()
+{
+    frmPrincipal->show();
+    frmPrincipal->CarregaContagem(FAberta);
+}
+
 TProgramaBancada::~TProgramaBancada()
 {
     DestroiJanelas();

@@ -130,6 +130,8 @@ public:
     ~TProgramaBancada();
     QString Aberta() const { return FAberta; }
     void BuscaContagemAberta();
+    // The main window shown (offscreen) with the open count loaded in it.
+    void MostraComContagem();
 
 private:
     QString FAberta;

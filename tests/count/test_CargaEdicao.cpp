@@ -89,7 +89,6 @@ private:
     int LinhaDe(qint64 codigo);
     // The first row of an item with (or without) a grid, never the last row (leaving it moves down).
     int PrimeiraLinha(bool comGrade);
-    void DigitaNaGrade(TDataGrid* grade, int linha, int coluna, const QString& texto);
 };
 
 void TestCargaEdicao::init()
@@ -143,18 +142,6 @@ int TestCargaEdicao::PrimeiraLinha(bool comGrade)
         if (t->FieldByName("obrigagrade")->ValueAt(t->RowAt(i)).toBool() == comGrade)
             return i;
     return -1;
-}
-
-void TestCargaEdicao::DigitaNaGrade(TDataGrid* grade, int linha, int coluna, const QString& texto)
-{
-    grade->setFocus();
-    grade->setCurrentIndex(grade->Model()->index(linha, coluna));
-    QTest::keyClicks(grade, texto.left(1));
-    auto* editor = grade->viewport()->findChild<QLineEdit*>();
-    QVERIFY(editor);
-    QTest::keyClicks(editor, texto.mid(1));
-    QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents();
 }
 
 void TestCargaEdicao::carregaEmPaginas()
@@ -254,7 +241,7 @@ void TestCargaEdicao::digitarEnviaItem()
         frmPrincipal->cdsVariacao->SetFiltered(true);
     }
     S->LimpaRequisicoes();
-    DigitaNaGrade(frmPrincipal->DBGrid1, linha, frmPrincipal->dsItens->ColumnOfField("quantidade"), digitado);
+    QVERIFY(DigitaNaGrade(frmPrincipal->DBGrid1, linha, frmPrincipal->dsItens->ColumnOfField("quantidade"), digitado));
     QCOMPARE(itens->State(), TTableState::Edit);
     QTest::keyClick(frmPrincipal->DBGrid1, Qt::Key_Down);
     QCOMPARE(itens->State(), TTableState::Browse);
@@ -298,7 +285,7 @@ void TestCargaEdicao::itemComGradeNaJanelaDeVariacoes()
     QTimer::singleShot(0, [&] {
         QTRY_VERIFY(frmVariacoes->isVisible());
         for (int l = 0; l < nLinhas; ++l)
-            DigitaNaGrade(frmVariacoes->DBGrid1, l, 2, QString::number(l + 1));
+            QVERIFY(DigitaNaGrade(frmVariacoes->DBGrid1, l, 2, QString::number(l + 1)));
         digitou = true;
         // The window sees Esc first: it stores the line being edited and closes.
         QTest::keyClick(frmVariacoes->DBGrid1, Qt::Key_Escape);
@@ -329,7 +316,7 @@ void TestCargaEdicao::atualizacaoRecusadaMantemEdicao()
     QVERIFY(linha >= 0);
     S->Falha({{"tipo", "status"}, {"status", 400}, {"caminho", "atualizaitemcontagem"},
         {"corpo", R"([{"mensagemusuario":"Contagem encerrada","mensagemdesenvolvedor":"x"}])"}});
-    DigitaNaGrade(frmPrincipal->DBGrid1, linha, frmPrincipal->dsItens->ColumnOfField("quantidade"), "5");
+    QVERIFY(DigitaNaGrade(frmPrincipal->DBGrid1, linha, frmPrincipal->dsItens->ColumnOfField("quantidade"), "5"));
     QTest::keyClick(frmPrincipal->DBGrid1, Qt::Key_Down);
     QTRY_COMPARE(SeamDialogos::Registro().size(), 1);
     QCOMPARE(SeamDialogos::Registro().first().Texto, QString("Contagem encerrada"));

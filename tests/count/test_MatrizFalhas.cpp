@@ -392,7 +392,6 @@ private:
     void EntraNaFilial1(bool carrega);
     // The sign-in window that a 401 brings up: signed in again, or left with Escape.
     void AtendeRenovacao(TFalha f);
-    void DigitaNaGrade(TDataGrid* grade, int linha, int coluna, const QString& texto);
     int PrimeiraLinhaSemGrade(int aPartirDe = 0);
 };
 
@@ -506,17 +505,6 @@ void TestMatrizFalhas::AtendeRenovacao(TFalha f)
             FrmLogin->edt_senha->setText("demo");
             QTest::mouseClick(FrmLogin->PNGButton1, Qt::LeftButton);
         });
-}
-
-void TestMatrizFalhas::DigitaNaGrade(TDataGrid* grade, int linha, int coluna, const QString& texto)
-{
-    grade->setFocus();
-    grade->setCurrentIndex(grade->Model()->index(linha, coluna));
-    QTest::keyClicks(grade, texto.left(1));
-    auto* editor = grade->viewport()->findChild<QLineEdit*>();
-    QVERIFY(editor);
-    QTest::keyClicks(editor, texto.mid(1));
-    QTest::keyClick(editor, Qt::Key_Return);
 }
 
 int TestMatrizFalhas::PrimeiraLinhaSemGrade(int aPartirDe)
@@ -763,7 +751,7 @@ void TestMatrizFalhas::edicaoItem()
 
     AtendeRenovacao(falha);
     AplicaFalha(falha, p);
-    DigitaNaGrade(frmPrincipal->DBGrid1, linha, frmPrincipal->dsItens->ColumnOfField("quantidade"), "7");
+    QVERIFY(DigitaNaGrade(frmPrincipal->DBGrid1, linha, frmPrincipal->dsItens->ColumnOfField("quantidade"), "7"));
     QElapsedTimer relogio;
     relogio.start();
     QTest::keyClick(frmPrincipal->DBGrid1, Qt::Key_Down); // leaving the row saves it
@@ -888,9 +876,9 @@ void TestMatrizFalhas::encerramento()
     const int segunda = PrimeiraLinhaSemGrade(50);
     QVERIFY(primeira >= 0 && segunda >= 0);
     const int coluna = frmPrincipal->dsItens->ColumnOfField("quantidade");
-    DigitaNaGrade(frmPrincipal->DBGrid1, primeira, coluna, "7");
+    QVERIFY(DigitaNaGrade(frmPrincipal->DBGrid1, primeira, coluna, "7"));
     QTest::keyClick(frmPrincipal->DBGrid1, Qt::Key_Down);
-    DigitaNaGrade(frmPrincipal->DBGrid1, segunda, coluna, "3");
+    QVERIFY(DigitaNaGrade(frmPrincipal->DBGrid1, segunda, coluna, "3"));
     QTest::keyClick(frmPrincipal->DBGrid1, Qt::Key_Down);
     QVERIFY2(Registrados().isEmpty(), qPrintable(Registrados().join(" | ")));
     QHash<qint64, double> saldos;

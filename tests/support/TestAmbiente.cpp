@@ -3,8 +3,13 @@
 #include "app/UClassesZelvo.h"
 #include "count/UPrincipal.h"
 #include "server/UFuncoesHTTP.h"
+#include "ui/UDataGrid.h"
+#include "ui/UMemTableModel.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QTest>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -21,4 +26,18 @@ void EntraComoDemo(TfrmPrincipal* principal)
                                    .object();
     principal->Filial->Settoken(sessao.value(QStringLiteral("token")).toString());
     principal->Filial->Setlogin(sessao.value(QStringLiteral("usuario")).toString());
+}
+
+bool DigitaNaGrade(TDataGrid* grade, int linha, int coluna, const QString& texto)
+{
+    grade->setFocus();
+    grade->setCurrentIndex(grade->Model()->index(linha, coluna));
+    QTest::keyClicks(grade, texto.left(1));
+    auto* editor = grade->viewport()->findChild<QLineEdit*>();
+    if (!editor)
+        return false;
+    QTest::keyClicks(editor, texto.mid(1));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    return true;
 }
