@@ -48,17 +48,15 @@ int main(int argc, char* argv[])
     tempoPrograma.Adiciona(MedeMs(carrega));
     const qint64 depois = MemoriaResidenteAposLiberar();
     const int itens = frmPrincipal->cdsItens->RecordCount();
-    const int linhas = frmPrincipal->cdsVariacao->RecordCount();
     tempoPiso.Adiciona(MedeMs(piso));
     for (int r = 1; r < p.Rodadas; ++r) {
         tempoPiso.Adiciona(MedeMs(piso));
         tempoPrograma.Adiciona(MedeMs(carrega));
     }
 
-    TRelatorio relatorio(QStringLiteral("Loading a count of %1 items (%2 items and %3 lines kept; median of %4 rounds)")
+    TRelatorio relatorio(QStringLiteral("Loading a count of %1 items (%2 kept, those needing a serial or lot left out; median of %3 rounds)")
                              .arg(p.Itens)
                              .arg(itens)
-                             .arg(linhas)
                              .arg(p.Rodadas));
     relatorio.Razao(QStringLiteral("load into the workspace"), tempoPrograma.Mediana(), tempoPiso.Mediana(), QStringLiteral("ms"), 1.3);
     const double mb = 1024.0 * 1024.0;
