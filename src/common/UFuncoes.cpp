@@ -367,7 +367,7 @@ QString Transporte(TMetodo metodo, const QString& Url, const QString& Token, con
 
 // primeira, when given, makes the first attempt in place of a new request (an answer asked for ahead).
 QString Tratado(TMetodo metodo, const QString& Url, const QString& Token, const QString& Objeto, bool renovado = false,
-    TGETAntecipado* primeira = nullptr)
+    TRequisicaoAntecipada* primeira = nullptr)
 {
     try {
         return primeira ? primeira->Resposta() : Transporte(metodo, Url, Token, Objeto);
@@ -400,9 +400,14 @@ QString Tratado(TMetodo metodo, const QString& Url, const QString& Token, const 
 
 QString MetodoGETTratado(const QString& Url, const QString& Token) { return Tratado(TMetodo::Get, Url, Token, QString()); }
 
-QString MetodoGETTratado(TGETAntecipado& Antecipado, const QString& Url, const QString& Token)
+QString MetodoGETTratado(TRequisicaoAntecipada& Antecipado, const QString& Url, const QString& Token)
 {
     return Tratado(TMetodo::Get, Url, Token, QString(), false, &Antecipado);
+}
+
+QString MetodoPUTTratado(TRequisicaoAntecipada& Antecipado, const QString& Url, const QString& Token, const QString& Objeto)
+{
+    return Tratado(TMetodo::Put, Url, Token, Objeto, false, &Antecipado);
 }
 
 QString MetodoPOSTTratado(const QString& Url, const QString& Token, const QString& Objeto)

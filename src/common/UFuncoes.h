@@ -96,10 +96,11 @@ QString MetodoGETTratado(const QString& Url, const QString& Token);
 QString MetodoPOSTTratado(const QString& Url, const QString& Token, const QString& Objeto);
 QString MetodoPUTTratado(const QString& Url, const QString& Token, const QString& Objeto);
 QString MetodoDELETETratado(const QString& Url, const QString& Token);
-// The answer of a GET of Url sent ahead, with the same treatment; a request sent again after a new
-// sign-in is a new one.
-class TGETAntecipado;
-QString MetodoGETTratado(TGETAntecipado& Antecipado, const QString& Url, const QString& Token);
+// The answer of a GET or PUT of Url sent ahead, with the same treatment; a request sent again after
+// a new sign-in is a new one.
+class TRequisicaoAntecipada;
+QString MetodoGETTratado(TRequisicaoAntecipada& Antecipado, const QString& Url, const QString& Token);
+QString MetodoPUTTratado(TRequisicaoAntecipada& Antecipado, const QString& Url, const QString& Token, const QString& Objeto);
 
 // The message of a refusal (status 400, 409, 424) from the server's error array, as those wrappers
 // show it; envio is true for a POST, which also knows the open count and the credit limit.

@@ -96,7 +96,7 @@ void TfrmPrincipal::CarregaPaginas(const QString& dataHora, TAguardeEscopo& agua
         + QStringLiteral("&registroinicial=");
     // The next page is asked for as soon as this one is read, so that the server prepares it while
     // this one is stored. Pages still follow one another from the number of items received.
-    std::unique_ptr<TGETAntecipado> seguinte;
+    std::unique_ptr<TRequisicaoAntecipada> seguinte;
     qint64 posicao = 0;
     for (;;) {
         const QString progresso = posicao == 0 ? QStringLiteral("Iniciando... ") : QString::number(posicao);
@@ -108,7 +108,7 @@ void TfrmPrincipal::CarregaPaginas(const QString& dataHora, TAguardeEscopo& agua
         aguarde.Texto(QStringLiteral("Salvando registros ") + progresso);
         const QJsonArray pagina = LePaginaItens(resposta.toUtf8());
         if (pagina.size() >= kTamanhoPaginaItens)
-            seguinte = std::make_unique<TGETAntecipado>(consulta + QString::number(posicao + pagina.size()), Filial->token());
+            seguinte = std::make_unique<TRequisicaoAntecipada>(consulta + QString::number(posicao + pagina.size()), Filial->token());
         GravaItensPagina(pagina, *cdsItens, *cdsVariacao);
         if (pagina.size() < kTamanhoPaginaItens)
             break;

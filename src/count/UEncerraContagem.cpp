@@ -7,8 +7,11 @@
 #include "common/URegional.h"
 #include "count/UCorposContagem.h"
 #include "data/UMemTable.h"
+#include "server/UFuncoesHTTP.h"
 
 #include <QStringList>
+
+#include <memory>
 
 namespace {
 
@@ -43,6 +46,19 @@ void TfrmPrincipal::EncerraContagem()
     const TMemField* codigo = cdsItens->FieldByName(QStringLiteral("codigo"));
     const TMemField* custo = cdsItens->FieldByName(QStringLiteral("custounitario"));
     const QString total = QString::number(cdsItens->RecordCount());
+    const QString caminho = QStringLiteral("produtos/atualizasaldocontagem");
+    // Each batch goes out as soon as it is built and the next one is built while the server stores
+    // it; a batch is sent only once the one before was answered, so the server still takes them one
+    // after the other, and a refused batch stops the closing before the next one goes.
+    std::unique_ptr<TRequisicaoAntecipada> enviado;
+    QString corpoEnviado;
+    const auto colhe = [&] {
+        if (!enviado)
+            return;
+        AceitaRespostaObjeto(MetodoPUTTratado(*enviado, caminho, Filial->token(), corpoEnviado),
+            QStringLiteral("saldo da contagem"));
+        enviado.reset();
+    };
     cdsItens->First();
     while (!cdsItens->Eof()) {
         QStringList request{LinhaAberturaLote(D)};
@@ -57,10 +73,11 @@ void TfrmPrincipal::EncerraContagem()
         }
         request << LinhaFechamentoLote;
         aguarde.Texto(QStringLiteral("Salvando... ") + QString::number(cdsItens->RecNo()) + u'/' + total);
-        AceitaRespostaObjeto(MetodoPUTTratado(QStringLiteral("produtos/atualizasaldocontagem"), Filial->token(),
-                                 request.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")),
-            QStringLiteral("saldo da contagem"));
+        colhe();
+        corpoEnviado = request.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        enviado = std::make_unique<TRequisicaoAntecipada>(caminho, Filial->token(), corpoEnviado);
     }
+    colhe();
 }
 
 void TfrmPrincipal::SetStatusContagemServidor(const QString& vDataHora, bool vContAberta)

@@ -177,10 +177,20 @@ QString Envia(const QByteArray& verbo, const QString& Url, const QString& Token,
 
 QString MetodoGET(const QString& Url, const QString& Token) { return Envia(QByteArrayLiteral("GET"), Url, Token, nullptr); }
 
-TGETAntecipado::TGETAntecipado(const QString& Url, const QString& Token)
+TRequisicaoAntecipada::TRequisicaoAntecipada(const QString& Url, const QString& Token)
+{
+    Envia(QByteArrayLiteral("GET"), Url, Token, nullptr);
+}
+
+TRequisicaoAntecipada::TRequisicaoAntecipada(const QString& Url, const QString& Token, const QString& Objeto)
+{
+    Envia(QByteArrayLiteral("PUT"), Url, Token, &Objeto);
+}
+
+void TRequisicaoAntecipada::Envia(const QByteArray& verbo, const QString& Url, const QString& Token, const QString* Objeto)
 {
     try {
-        FEnvio = Dispara(QByteArrayLiteral("GET"), Url, Token, nullptr);
+        FEnvio = Dispara(verbo, Url, Token, Objeto);
         // Qt starts a request from the event loop; the caller is about to work without one, so it
         // is started now and goes out while the caller works.
         QCoreApplication::sendPostedEvents(FEnvio->Resposta.get(), QEvent::MetaCall);
@@ -190,9 +200,9 @@ TGETAntecipado::TGETAntecipado(const QString& Url, const QString& Token)
     }
 }
 
-TGETAntecipado::~TGETAntecipado() = default;
+TRequisicaoAntecipada::~TRequisicaoAntecipada() = default;
 
-QString TGETAntecipado::Resposta()
+QString TRequisicaoAntecipada::Resposta()
 {
     if (FFalha)
         std::rethrow_exception(std::exchange(FFalha, nullptr));

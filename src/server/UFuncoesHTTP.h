@@ -43,18 +43,21 @@ QString MetodoPUT(const QString& Url, const QString& Token, const QString& Objet
 QString MetodoDELETE(const QString& Url, const QString& Token); // always empty text
 
 struct TEnvio;
-// A GET sent at construction and collected later with Resposta(), which waits like MetodoGET and
-// fails the same ways (a URL that cannot be used fails there too). Lets a caller work while the
-// server answers. An answer never collected is abandoned when the object goes.
-class TGETAntecipado {
+// A request sent at construction and collected later with Resposta(), which waits like MetodoGET
+// (or MetodoPUT, with a body) and fails the same ways (a URL that cannot be used fails there too).
+// Lets a caller work while the server answers. An answer never collected is abandoned when the
+// object goes.
+class TRequisicaoAntecipada {
 public:
-    TGETAntecipado(const QString& Url, const QString& Token);
-    ~TGETAntecipado();
-    TGETAntecipado(const TGETAntecipado&) = delete;
-    TGETAntecipado& operator=(const TGETAntecipado&) = delete;
+    TRequisicaoAntecipada(const QString& Url, const QString& Token); // GET
+    TRequisicaoAntecipada(const QString& Url, const QString& Token, const QString& Objeto); // PUT
+    ~TRequisicaoAntecipada();
+    TRequisicaoAntecipada(const TRequisicaoAntecipada&) = delete;
+    TRequisicaoAntecipada& operator=(const TRequisicaoAntecipada&) = delete;
     QString Resposta(); // once
 
 private:
+    void Envia(const QByteArray& verbo, const QString& Url, const QString& Token, const QString* Objeto);
     std::unique_ptr<TEnvio> FEnvio;
     std::exception_ptr FFalha;
 };

@@ -212,7 +212,7 @@ void TestChamadasServidor::getAntecipado()
         const QString esperado = MetodoGET(caminho, token);
         // Asked for ahead, collected later: the same answer, once.
         {
-            TGETAntecipado antecipado(caminho, token);
+            TRequisicaoAntecipada antecipado(caminho, token);
             QCOMPARE(MetodoGETTratado(antecipado, caminho, token), esperado);
             QVERIFY_THROWS_EXCEPTION(EHTTP, antecipado.Resposta());
         }
@@ -220,7 +220,7 @@ void TestChamadasServidor::getAntecipado()
         S->Falha({ { "tipo", "status" }, { "status", 424 }, { "caminho", caminho },
             { "corpo", "[{\"mensagemusuario\":\"Filial bloqueada\",\"mensagemdesenvolvedor\":\"x\"}]" } });
         {
-            TGETAntecipado antecipado(caminho, token);
+            TRequisicaoAntecipada antecipado(caminho, token);
             try {
                 MetodoGETTratado(antecipado, caminho, token);
                 QFAIL("no error");
@@ -235,7 +235,7 @@ void TestChamadasServidor::getAntecipado()
         S->ExpiraTokens();
         S->LimpaRequisicoes();
         {
-            TGETAntecipado antecipado(caminho, velho);
+            TRequisicaoAntecipada antecipado(caminho, velho);
             QCOMPARE(MetodoGETTratado(antecipado, caminho, velho), esperado);
         }
         const auto r = S->Requisicoes(caminho);
@@ -244,12 +244,12 @@ void TestChamadasServidor::getAntecipado()
         DefineRenovacaoToken(nullptr);
         // An answer never collected is let go; the next request is not disturbed by it.
         S->Falha({ { "tipo", "atraso" }, { "ms", 300 }, { "caminho", caminho } });
-        std::make_unique<TGETAntecipado>(caminho, renovado).reset();
+        std::make_unique<TRequisicaoAntecipada>(caminho, renovado).reset();
         QCOMPARE(MetodoGET(caminho, renovado), esperado);
         // An address that cannot be used fails where the answer is collected.
         AbreRegistro()->setValue("URLBase", "nada de endereço");
         ReiniciaTransporte();
-        TGETAntecipado invalido(caminho, renovado);
+        TRequisicaoAntecipada invalido(caminho, renovado);
         QVERIFY_THROWS_EXCEPTION(EHTTP, invalido.Resposta());
     } catch (const std::exception& e) {
         QFAIL(qPrintable(MensagemDe(e)));
