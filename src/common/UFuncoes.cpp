@@ -91,17 +91,6 @@ void LimpaRegistro()
 
 // --- dialog functions --------------------------------------------------------------------------
 
-namespace {
-
-// Messages from the server may carry Windows line ends; each of them is one line break.
-QString TextoDoMemo(const QString& texto)
-{
-    QString linhas = texto;
-    linhas.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return linhas;
-}
-
-} // namespace
 
 void Alerta(const QString& sMensagem, TMsgDlgType tipoMSG, bool Tempo, int heightMsg)
 {
@@ -141,7 +130,7 @@ void Alerta(const QString& sMensagem, TMsgDlgType tipoMSG, bool Tempo, int heigh
         frm->resize(frm->width(), frm->height() + heightMsg);
     }
 
-    frm->MmMensagem->setPlainText(TextoDoMemo(sMensagem));
+    frm->MmMensagem->setPlainText(TFrmDialogo::TextoDoMemo(sMensagem));
     esmanhecer->show();
 
     if (!Tempo || tipoMSG == mtError) {
@@ -165,7 +154,7 @@ bool Pergunta(const QString& Texto, bool bsomalerta)
     auto frm = std::make_unique<TFrmPergunta>();
     auto* esmanhecer = new TFrmEsmanhecer(frm.get());
     frm->Resultado = false;
-    frm->MmMensagem->setPlainText(TextoDoMemo(Texto));
+    frm->MmMensagem->setPlainText(TFrmDialogo::TextoDoMemo(Texto));
     esmanhecer->show();
     frm->exec();
     return frm->Resultado;

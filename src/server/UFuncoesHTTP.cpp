@@ -17,9 +17,11 @@
 #include <optional>
 #include <utility>
 
+namespace {
 // Requests sent and not yet collected: more than one when a request is sent while another waits,
 // or while an answer asked for ahead is on its way.
 int FEnviosEmCurso = 0;
+} // namespace
 
 // One request on its way: the reply, and whether the connection was made before the connection
 // time-out (started when the request was sent) ran out.
@@ -44,6 +46,7 @@ namespace {
 QString FURLBase;
 std::optional<QSslConfiguration> FConfiguracaoSsl;
 QPointer<QNetworkAccessManager> FGerenciador;
+
 // One manager for the whole run: it keeps the TLS connection to the server open between requests,
 // which spares a handshake per request and changes nothing the server or the user can see.
 QNetworkAccessManager& Gerenciador()

@@ -30,8 +30,7 @@ TFrmAguarde::TFrmAguarde(QWidget* parent)
 
 void TFrmAguarde::DefineTexto(const QString& texto)
 {
-    FTexto = texto;
-    FTexto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    FTexto = TextoDoMemo(texto);
     if (!FAtualiza->isActive())
         FAtualiza->start();
 }

@@ -28,6 +28,13 @@ TFrmDialogo::TFrmDialogo(QWidget* parent)
     Panel1 = CriaPainel(this, QStringLiteral("Panel1"), QRect(1, 1, LarguraCliente, AlturaCliente), Qt::white);
 }
 
+QString TFrmDialogo::TextoDoMemo(const QString& texto)
+{
+    QString linhas = texto;
+    linhas.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return linhas;
+}
+
 QPixmap TFrmDialogo::Figura(const QString& caminho)
 {
     QPixmap figura(70, 70);

@@ -26,6 +26,8 @@ public:
 
     // A 70 x 70 picture from an SVG resource, drawn proportionally.
     static QPixmap Figura(const QString& caminho);
+    // A message as its memo shows it: Windows line ends (servers send them) become one line break.
+    static QString TextoDoMemo(const QString& texto);
 
 protected:
     QWidget* CriaPainel(QWidget* pai, const QString& nome, const QRect& area, const QColor& cor);
