@@ -144,7 +144,7 @@ QString Aguarda(TEnvio& envio)
     }
     envio.Prazo.stop();
 
-    const QByteArray dados = resposta->readAll();
+    const QByteArray dados = resposta->isOpen() ? resposta->readAll() : QByteArray();
     const QNetworkReply::NetworkError erro = resposta->error();
     if (envio.SemConexao || ErroDeRede(erro)) {
         const QString motivo = envio.SemConexao

@@ -17,6 +17,7 @@
 #include "ui/UAguarde.h"
 #include "ui/UEsmanhecer.h"
 #include "support/TestServidor.h"
+#include "support/TestAmbiente.h"
 
 #include <QLabel>
 
@@ -123,5 +124,5 @@ void TestInicio::savedSignInLoadsOpenCount()
     ReiniciaTransporte();
 }
 
-QTEST_MAIN(TestInicio)
+ZELVO_TEST_MAIN(TestInicio)
 #include "test_Inicio.moc"

@@ -2,6 +2,7 @@
 // the answers and refusals, the raw request record, paging, what is stored (also across a
 // restart), the queued faults and the token's expiry.
 #include "support/TestServidor.h"
+#include "support/TestAmbiente.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -939,5 +940,5 @@ void TestBackoffice::expiracaoDoToken()
     FToken = Entra(); // the shared token went too
 }
 
-QTEST_MAIN(TestBackoffice)
+ZELVO_TEST_MAIN(TestBackoffice)
 #include "test_Backoffice.moc"

@@ -1,6 +1,7 @@
 // locales: pt_BR.UTF-8 en_US.UTF-8
 #include "common/UErros.h"
 #include "common/URegional.h"
+#include "support/TestAmbiente.h"
 
 #include <QScopeGuard>
 #include <QTest>
@@ -457,5 +458,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestURegional)
+ZELVO_TEST_MAIN(TestURegional)
 #include "test_URegional.moc"

@@ -415,5 +415,5 @@ void TestCargaEdicao::trocaDeFilialRecarrega()
     QVERIFY(S->Requisicoes("retornacontagempordata").isEmpty());
 }
 
-QTEST_MAIN(TestCargaEdicao)
+ZELVO_TEST_MAIN(TestCargaEdicao)
 #include "test_CargaEdicao.moc"

@@ -7,6 +7,7 @@
 #include "data/UMemTable.h"
 #include "ui/UDataGrid.h"
 #include "ui/UMemTableModel.h"
+#include "support/TestAmbiente.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -262,5 +263,5 @@ void TestComandosGrade::zeraComPesquisaDeQuantidade()
     QCOMPARE(Quantidade(40), -1.0); // not in view: left alone
 }
 
-QTEST_MAIN(TestComandosGrade)
+ZELVO_TEST_MAIN(TestComandosGrade)
 #include "test_ComandosGrade.moc"

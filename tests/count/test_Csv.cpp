@@ -608,5 +608,5 @@ void TestCsv::importaEnviaAoServidor()
     QCOMPARE(SeamDialogos::Registro().size(), 1);
 }
 
-QTEST_MAIN(TestCsv)
+ZELVO_TEST_MAIN(TestCsv)
 #include "test_Csv.moc"

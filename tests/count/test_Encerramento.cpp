@@ -220,5 +220,5 @@ void TestEncerramento::tabelaVazia()
     QCOMPARE(frmPrincipal->StatusContagem(), stEncerrada);
 }
 
-QTEST_MAIN(TestEncerramento)
+ZELVO_TEST_MAIN(TestEncerramento)
 #include "test_Encerramento.moc"

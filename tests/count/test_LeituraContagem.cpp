@@ -13,6 +13,7 @@
 #include "count/UPrincipal.h"
 #include "data/UMemTable.h"
 #include "ui/UMemTableModel.h"
+#include "support/TestAmbiente.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -342,5 +343,5 @@ void TestLeituraContagem::novaContagem()
         qPrintable(mensagem + data.toString()));
 }
 
-QTEST_MAIN(TestLeituraContagem)
+ZELVO_TEST_MAIN(TestLeituraContagem)
 #include "test_LeituraContagem.moc"

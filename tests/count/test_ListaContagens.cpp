@@ -302,5 +302,5 @@ void TestListaContagens::escFechaSoForaDaGrade()
     QCOMPARE(Alvos(S->Requisicoes()), QStringList { kLista });
 }
 
-QTEST_MAIN(TestListaContagens)
+ZELVO_TEST_MAIN(TestListaContagens)
 #include "test_ListaContagens.moc"

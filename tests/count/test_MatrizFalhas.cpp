@@ -1042,5 +1042,5 @@ void TestMatrizFalhas::listaContagens()
     QCOMPARE(frmPrincipal->StatusContagem(), stNone);
 }
 
-QTEST_MAIN(TestMatrizFalhas)
+ZELVO_TEST_MAIN(TestMatrizFalhas)
 #include "test_MatrizFalhas.moc"

@@ -343,5 +343,5 @@ void TestNovaContagem::falhaMantemJanelaAberta()
     QCOMPARE(frmPrincipal->Filial->contagemaberta(), filialMarcada);
 }
 
-QTEST_MAIN(TestNovaContagem)
+ZELVO_TEST_MAIN(TestNovaContagem)
 #include "test_NovaContagem.moc"

@@ -9,6 +9,7 @@
 #include "ui/UBotaoImagem.h"
 #include "ui/UDataGrid.h"
 #include "ui/UMemTableModel.h"
+#include "support/TestAmbiente.h"
 
 #include <QFile>
 #include <QLabel>
@@ -215,5 +216,5 @@ void TestPrincipal::closeEndsProgram()
     QVERIFY(AplicacaoTerminando());
 }
 
-QTEST_MAIN(TestPrincipal)
+ZELVO_TEST_MAIN(TestPrincipal)
 #include "test_Principal.moc"

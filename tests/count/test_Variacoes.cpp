@@ -6,6 +6,7 @@
 #include "count/UPrincipal.h"
 #include "count/UVariacoes.h"
 #include "data/UMemTable.h"
+#include "support/TestAmbiente.h"
 #include "ui/UBotaoImagem.h"
 #include "ui/UDataGrid.h"
 #include "ui/UMemTableModel.h"
@@ -165,5 +166,5 @@ void TestVariacoes::pesquisaF3()
         QVERIFY2(d.Tipo == TDialogoRegistrado::Entrada, qPrintable(d.Texto));
 }
 
-QTEST_MAIN(TestVariacoes)
+ZELVO_TEST_MAIN(TestVariacoes)
 #include "test_Variacoes.moc"

@@ -5,6 +5,7 @@
 #include "common/URegistro.h"
 #include "server/UFuncoesHTTP.h"
 #include "support/TestServidor.h"
+#include "support/TestAmbiente.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -203,7 +204,7 @@ void TestChamadasServidor::tokenExpiradoAbandonado()
     QCOMPARE(vezes, 4);
 }
 
-QTEST_MAIN(TestChamadasServidor)
+ZELVO_TEST_MAIN(TestChamadasServidor)
 void TestChamadasServidor::getAntecipado()
 {
     try {

@@ -14,6 +14,7 @@
 #include "ui/UBotaoImagem.h"
 #include "ui/UCheckRound.h"
 #include "ui/UEditRound.h"
+#include "support/TestAmbiente.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -369,5 +370,5 @@ void TestLogin::expiredTokenSignsInAgain()
     QVERIFY(resposta.contains("\"filial\""));
 }
 
-QTEST_MAIN(TestLogin)
+ZELVO_TEST_MAIN(TestLogin)
 #include "test_Login.moc"

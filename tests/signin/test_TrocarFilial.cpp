@@ -13,6 +13,7 @@
 #include "signin/UTrocarFilial.h"
 #include "support/TestServidor.h"
 #include "ui/UBotaoImagem.h"
+#include "support/TestAmbiente.h"
 
 #include <QComboBox>
 #include <QJsonDocument>
@@ -532,5 +533,5 @@ void TestTrocarFilial::unusableList()
     QCOMPARE(frmPrincipal->Filial->token(), TokenInicial);
 }
 
-QTEST_MAIN(TestTrocarFilial)
+ZELVO_TEST_MAIN(TestTrocarFilial)
 #include "test_TrocarFilial.moc"

@@ -7,11 +7,38 @@
 #include "ui/UMemTableModel.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+namespace {
+
+QtMessageHandler GRegistroTeste = nullptr;
+
+void FiltraPlataforma(QtMsgType tipo, const QMessageLogContext& contexto, const QString& mensagem)
+{
+    if (tipo == QtWarningMsg && QGuiApplication::platformName() == u"offscreen"
+        && mensagem.startsWith(u"This plugin does not support ")
+        && (mensagem.endsWith(u"raise()") || mensagem.endsWith(u"propagateSizeHints()")))
+        return;
+    GRegistroTeste(tipo, contexto, mensagem);
+}
+
+} // namespace
+
+int ExecutaTeste(QObject* teste, int argc, char** argv)
+{
+    QTest::qInit(teste, argc, argv);
+    // qInit has put the test log's own handler in place; this one goes in front of it.
+    GRegistroTeste = qInstallMessageHandler(FiltraPlataforma);
+    const int resultado = QTest::qRun();
+    qInstallMessageHandler(GRegistroTeste);
+    QTest::qCleanup();
+    return resultado;
+}
 
 QString PastaTeste()
 {

@@ -1,7 +1,9 @@
 #pragma once
 // Shared helpers for tests.
 
+#include <QApplication>
 #include <QString>
+#include <QTest>
 
 // Folder of this test's private home (settings, runtime, data), set by the test runner.
 QString PastaTeste();
@@ -15,3 +17,19 @@ class TDataGrid;
 // Types texto in the grid's cell as a user does (the first key opens the cell editor) and confirms
 // it with Enter; false when no cell editor opened.
 bool DigitaNaGrade(TDataGrid* grade, int linha, int coluna, const QString& texto);
+
+// Runs a test object as QTEST_MAIN does, but for the offscreen platform's notes that it cannot
+// stack windows or hand size hints to a window system ("This plugin does not support raise()",
+// "... propagateSizeHints()"): those say nothing of this program and are dropped. Every other Qt
+// warning reaches the test log, where it fails the test (see tests/CMakeLists.txt).
+int ExecutaTeste(QObject* teste, int argc, char** argv);
+
+#define ZELVO_TEST_MAIN(TestObject)                                                                \
+    int main(int argc, char* argv[])                                                               \
+    {                                                                                              \
+        QApplication app(argc, argv);                                                              \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return ExecutaTeste(&tc, argc, argv);                                                      \
+    }

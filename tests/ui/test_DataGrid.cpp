@@ -6,6 +6,7 @@
 #include "data/UMemTable.h"
 #include "ui/UDataGrid.h"
 #include "ui/UMemTableModel.h"
+#include "support/TestAmbiente.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -223,5 +224,5 @@ void TestDataGrid::hooks()
     QCOMPARE(titulo, 1);
 }
 
-QTEST_MAIN(TestDataGrid)
+ZELVO_TEST_MAIN(TestDataGrid)
 #include "test_DataGrid.moc"

@@ -10,6 +10,7 @@
 #include "ui/UEsmanhecer.h"
 #include "ui/UMensagem.h"
 #include "ui/UPergunta.h"
+#include "support/TestAmbiente.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -602,5 +603,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDialogos)
+ZELVO_TEST_MAIN(TestDialogos)
 #include "test_Dialogos.moc"

@@ -1,3 +1,5 @@
+#include "support/TestAmbiente.h"
+
 #include <QDirIterator>
 #include <QImage>
 #include <QPainter>
@@ -70,5 +72,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestIcones)
+ZELVO_TEST_MAIN(TestIcones)
 #include "test_Icones.moc"

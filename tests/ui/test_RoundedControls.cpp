@@ -1,6 +1,7 @@
 #include "ui/UCheckRound.h"
 #include "ui/UEditRound.h"
 #include "ui/UPanelRound.h"
+#include "support/TestAmbiente.h"
 
 #include <QTest>
 
@@ -169,5 +170,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestRoundedControls)
+ZELVO_TEST_MAIN(TestRoundedControls)
 #include "test_RoundedControls.moc"
