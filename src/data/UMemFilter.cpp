@@ -123,14 +123,16 @@ bool Palavra(const TToken& t, const char* palavra)
     return t.Tipo == TToken::Nome && t.Valor.compare(QLatin1String(palavra), Qt::CaseInsensitive) == 0;
 }
 
-// Reads a number as written in an expression: "." as the decimal point first, then the regional way.
+// Reads a number as written in an expression: the regional way first, as the user typed it in a
+// search (under Brazilian settings 1.000 is a thousand, 2,500 two and a half), then with "." as the
+// decimal point for a text that is not a regional number (2.5 under the same settings).
 bool LeNumero(const QString& texto, double& valor)
 {
+    if (TryStrToFloat(texto, valor))
+        return true;
     bool ok = false;
     valor = QLocale::c().toDouble(texto, &ok);
-    if (ok)
-        return true;
-    return TryStrToFloat(texto, valor);
+    return ok;
 }
 
 // Fast paths for the usual shapes of a like pattern.

@@ -516,8 +516,36 @@ TFiltroSuspenso::TFiltroSuspenso(TMemTable* tabela, bool suspender)
 
 TFiltroSuspenso::~TFiltroSuspenso()
 {
-    if (FReativar)
+    if (!FReativar)
+        return;
+    // Switching the filter on stores a row left in editing; when that fails here, on the way out of
+    // an error, the row stays in editing and the filter off rather than the program ending.
+    try {
         FTabela->SetFiltered(true);
+    } catch (...) {
+    }
+}
+
+TOrdemSuspensa::TOrdemSuspensa(TMemTable* tabela)
+    : FTabela(tabela)
+    , FIndice(tabela->IndexName())
+    , FCampos(tabela->IndexFieldNames())
+{
+    if (!FIndice.isEmpty() || !FCampos.isEmpty())
+        FTabela->SetIndexFieldNames(QString());
+}
+
+TOrdemSuspensa::~TOrdemSuspensa()
+{
+    if ((FIndice.isEmpty() && FCampos.isEmpty()) || FTabela->IsEditing())
+        return;
+    try {
+        if (!FIndice.isEmpty())
+            FTabela->SetIndexName(FIndice);
+        else
+            FTabela->SetIndexFieldNames(FCampos);
+    } catch (...) {
+    }
 }
 
 // ================================================================================================
@@ -1274,16 +1302,37 @@ void TMemTable::MoveBy(int distance)
 
 void TMemTable::SetRecNo(int recNo) { Navigate(recNo - 1, false, false); }
 
-bool TMemTable::GotoRow(int row)
+bool TMemTable::GotoRow(int row, int dica)
 {
     CheckActive();
     CheckBrowseMode();
     EnsureView();
-    const auto it = std::find(FView.begin(), FView.end(), row);
-    if (it == FView.end())
-        return false;
-    Navigate(int(it - FView.begin()), false, false);
+    int pos = -1;
+    if (dica >= 0 && dica < int(FView.size()) && FView[size_t(dica)] == row) {
+        pos = dica;
+    } else {
+        const auto it = std::find(FView.begin(), FView.end(), row);
+        if (it == FView.end())
+            return false;
+        pos = int(it - FView.begin());
+    }
+    Navigate(pos, false, false);
     return true;
+}
+
+std::vector<int> TMemTable::MasterRangeRows() const
+{
+    std::vector<int> linhas;
+    if (!FMaster || FRangeNull || !Active())
+        return linhas;
+    const auto it = FLinkChains.constFind(FRangeKey);
+    if (it == FLinkChains.cend())
+        return linhas;
+    for (int r = it->Head; r >= 0; r = FLinkNext[size_t(r)])
+        if (!FDeleted[size_t(r)])
+            linhas.push_back(r);
+    SortRows(linhas);
+    return linhas;
 }
 
 bool TMemTable::Locate(const QString& fieldName, const QVariant& value)

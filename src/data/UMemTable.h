@@ -138,6 +138,22 @@ private:
     bool FReativar;
 };
 
+// Puts a table's rows in the order they were added for a scope and its sort back at its end, so
+// that a walk which changes the sorted field does not move the rows it has still to visit. A row
+// left in editing by a failure keeps the added order (restoring the sort would store the row).
+class TOrdemSuspensa {
+public:
+    explicit TOrdemSuspensa(TMemTable* tabela);
+    ~TOrdemSuspensa();
+    TOrdemSuspensa(const TOrdemSuspensa&) = delete;
+    TOrdemSuspensa& operator=(const TOrdemSuspensa&) = delete;
+
+private:
+    TMemTable* FTabela;
+    QString FIndice;
+    QString FCampos;
+};
+
 // Views of the table are not told of its changes for a scope (DisableControls), and are brought
 // up to date when it ends (EnableControls), also when it ends with an error.
 class TControlesDesligados {
@@ -190,7 +206,9 @@ public:
     void Prior();
     void MoveBy(int distance);
     void SetRecNo(int recNo);
-    bool GotoRow(int row); // makes a stored row in view current; false when it is not in view
+    // Makes a stored row in view current; false when it is not in view. dica: the view position
+    // where the row is expected, looked at first (a walk over many rows stays linear).
+    bool GotoRow(int row, int dica = -1);
     bool Locate(const QString& fieldName, const QVariant& value);
     // Look-up through the current index (its fields in order): moves to the first row in view
     // whose index fields equal the keys.
@@ -218,8 +236,8 @@ public:
 
     // --- filter ---------------------------------------------------------------------------------
     // Forms: field = value, field <> value (and < <= > >=), field like 'pattern' (% and _,
-    // case-sensitive), joined by "and" / "or", with parentheses. Numbers may use "." or the
-    // regional decimal separator. An expression that cannot be read throws ETabela and leaves the
+    // case-sensitive), joined by "and" / "or", with parentheses. Numbers are read the regional way
+    // (separators included), and with "." as the decimal point when they do not read so. An expression that cannot be read throws ETabela and leaves the
     // filter as it was.
     void SetFilter(const QString& expression);
     const QString& Filter() const { return FFilterText; }
@@ -241,6 +259,10 @@ public:
     // The view holds only the rows whose detailField equals masterField of the master's current
     // row, in the order they were added; a new row gets the link value. Integer fields only.
     void SetMasterSource(TMemTable* master, const QString& masterField, const QString& detailField);
+
+    // The stored rows of the master's current row in the detail's order, whatever the filter: a
+    // search hides rows from view, never from the master row they belong to.
+    std::vector<int> MasterRangeRows() const;
 
     // --- display --------------------------------------------------------------------------------
     void DisableControls();

@@ -337,6 +337,9 @@ void TestUMemTable::filterForms_data()
     QTest::newRow("negative rule alone") << "quantidade >= 0" << QList<int>{1520, 3, 4};
     QTest::newRow("regional decimal comma") << "quantidade = 2,5" << QList<int>{1520};
     QTest::newRow("decimal point") << "quantidade = 2.5" << QList<int>{1520};
+    // Numbers read the regional way first: a thousand, and two and a half.
+    QTest::newRow("regional thousands separator") << "quantidade < 1.000" << QList<int>{1, 1520, 3, 4};
+    QTest::newRow("regional decimal with three places") << "quantidade = 2,500" << QList<int>{1520};
     QTest::newRow("number text with like") << "quantidade like '%2,5%'" << QList<int>{1520};
     QTest::newRow("or and parentheses") << "(codigo = 3 or codigo = 4) and not quantidade < 0" << QList<int>{3, 4};
     QTest::newRow("prefix") << "nome like 'ARR%'" << QList<int>{1, 1520};
