@@ -39,9 +39,11 @@ TfrmListaContagens::TfrmListaContagens(QWidget* parent)
     valor->DisplayLabel = QStringLiteral("Valor");
     valor->DisplayFormat = QStringLiteral("R$ ###,##0.00");
     DataSource1 = new TMemTableModel(ClientDataSet1, QStringLiteral("DataSource1"), this);
+    // A look-up list: nothing in it is typed into (the deletion takes its date from the row).
     DataSource1->SetColumns({
-        { .FieldName = QStringLiteral("data") },
-        { .FieldName = QStringLiteral("valor"), .Width = 228, .TitleAlignment = Qt::AlignRight | Qt::AlignVCenter },
+        { .FieldName = QStringLiteral("data"), .ReadOnly = true },
+        { .FieldName = QStringLiteral("valor"), .Width = 228, .ReadOnly = true,
+            .TitleAlignment = Qt::AlignRight | Qt::AlignVCenter },
     });
 
     MontaTela();
@@ -61,6 +63,7 @@ void TfrmListaContagens::MontaTela()
     const QString maisLarga = DataHoraTexto(QDateTime(QDate(2024, 12, 28), QTime(23, 59, 59)));
     DataSource1->Column(0).Width = QFontMetrics(DBGrid1->font()).horizontalAdvance(maisLarga) + 16;
     DBGrid1->SetModel(DataSource1);
+    DBGrid1->ReadOnly = true; // no new rows either
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -145,12 +148,18 @@ void TfrmListaContagens::carregalista()
 
 void TfrmListaContagens::Excluircontagem1Click()
 {
+    const int linha = ClientDataSet1->CurrentRow();
     const QString dataHora = ClientDataSet1->FieldByName(QStringLiteral("data"))->AsString();
-    // No row (an empty list, or a new row left blank): there is no count to name.
-    if (dataHora.isEmpty())
+    // No row (an empty list): there is no count to name.
+    if (linha < 0 || dataHora.isEmpty())
+        return;
+    if (!Pergunta(QStringLiteral("Excluir a contagem de ") + dataHora + QStringLiteral("?"), false))
         return;
     // Nothing of the answer is used (the wrapper hands back no text for a deletion).
     MetodoDELETETratado(QStringLiteral("produtos/aberturacontagem?") + dataHora, frmPrincipal->Filial->token());
+    // The list shows what the server holds: the count deleted there leaves it.
+    if (ClientDataSet1->GotoRow(linha))
+        ClientDataSet1->Delete();
 }
 
 void TfrmListaContagens::PNGButton2Click()

@@ -181,17 +181,30 @@ void TestListaContagens::excluiContagemAtual()
     QTest::mouseClick(frmListaContagens->DBGrid1->viewport(), Qt::LeftButton, {},
         frmListaContagens->DBGrid1->visualRect(frmListaContagens->DataSource1->index(linha, 1)).center());
     QCOMPARE(frmListaContagens->ClientDataSet1->RecNo(), linha + 1);
+    // Nothing in the list is typed into: a slip of the keyboard cannot change the date a deletion
+    // takes, nor make another count current.
+    QTest::keyClicks(frmListaContagens->DBGrid1, "01/01");
+    QVERIFY(!frmListaContagens->ClientDataSet1->IsEditing());
+    QCOMPARE(frmListaContagens->ClientDataSet1->RecNo(), linha + 1);
+    QVERIFY(!(frmListaContagens->DataSource1->flags(frmListaContagens->DataSource1->index(linha, 0)) & Qt::ItemIsEditable));
+    // The question names the count; "Não" (the default) sends nothing.
     frmListaContagens->Excluircontagem1->trigger();
-    QVERIFY2(SeamDialogos::Registro().isEmpty(), qPrintable(SeamDialogos::Registro().value(0).Texto));
-    // One request naming the count by its date-time text; the list is not reloaded.
+    QCOMPARE(SeamDialogos::Registro().size(), 1);
+    QCOMPARE(SeamDialogos::Registro().last().Tipo, TDialogoRegistrado::Pergunta);
+    QCOMPARE(SeamDialogos::Registro().last().Texto, "Excluir a contagem de " + mostrada + "?");
+    QCOMPARE(Alvos(S->Requisicoes()), QStringList { kLista });
+    SeamDialogos::EnfileiraResposta(true);
+    frmListaContagens->Excluircontagem1->trigger();
+    QCOMPARE(SeamDialogos::Registro().size(), 2);
+    // One request naming the count by its date-time text; its row leaves the list.
     QCOMPARE(Alvos(S->Requisicoes()), (QStringList { kLista, alvo }));
     QStringList restantes;
     for (const QJsonValue& c : S->Contagens(12345678, 1))
         restantes << c.toObject().value("datahoracontagem").toString();
     restantes.sort();
     QCOMPARE(restantes, (QStringList { "01/01/2024 07:00:00", "20/05/2024 09:15:00" }));
-    QCOMPARE(frmListaContagens->DataSource1->rowCount(), 3);
-    QCOMPARE(LinhaDe(mostrada), linha);
+    QCOMPARE(frmListaContagens->DataSource1->rowCount(), 2);
+    QCOMPARE(LinhaDe(mostrada), -1);
 }
 
 void TestListaContagens::listaVazia()

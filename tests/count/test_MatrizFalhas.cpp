@@ -992,6 +992,7 @@ void TestMatrizFalhas::listaContagens()
             if (pedido == Exclusao) {
                 frmListaContagens->DBGrid1->setCurrentIndex(frmListaContagens->DataSource1->index(0, 0));
                 AplicaFalha(falha, p);
+                SeamDialogos::EnfileiraResposta(true); // "Excluir a contagem de ...?"
                 frmListaContagens->Excluircontagem1->trigger();
             }
             dialogos = Registrados();
@@ -999,8 +1000,10 @@ void TestMatrizFalhas::listaContagens()
             RetiraFalha();
             existeAposFalha = existe();
             SeamDialogos::LimpaRegistro();
-            if (pedido == Exclusao && !dialogos.filter("erro: ").isEmpty())
+            if (pedido == Exclusao && !dialogos.filter("erro: ").isEmpty()) {
+                SeamDialogos::EnfileiraResposta(true);
                 frmListaContagens->Excluircontagem1->trigger();
+            }
             dialogosRetentar = Registrados();
             linhasAposRetentar = rows();
             QTest::mouseClick(frmListaContagens->PNGSalvar, Qt::LeftButton);
@@ -1028,9 +1031,10 @@ void TestMatrizFalhas::listaContagens()
         }
         QVERIFY(existe());
     } else {
-        // The deleted count stays on screen until the list is shown again.
-        QCOMPARE(linhasAposFalha, 1);
-        QCOMPARE(linhasAposRetentar, 1);
+        // A count the program takes as deleted leaves the list; one it does not stays, to retry.
+        const bool excluida = desfecho == Completa || desfecho == CompletaSemFeito;
+        QCOMPARE(linhasAposFalha, excluida ? 0 : 1);
+        QCOMPARE(linhasAposRetentar, desfecho == ParaFeito ? 1 : 0);
         QCOMPARE(existeAposFalha, desfecho == Para || desfecho == CompletaSemFeito);
         QStringList esperadosRetentar;
         if (desfecho == ParaFeito)
