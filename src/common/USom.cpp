@@ -149,6 +149,11 @@ void BipeAlerta()
     TocaTons({ { 1800, 100 }, { 1450, 100 } });
 }
 
+void BipeRecusa()
+{
+    TocaTons({ { 440, 60 } });
+}
+
 void DefineSaidaSom(TSaidaSom saida)
 {
     SaidaDefinida() = std::move(saida);

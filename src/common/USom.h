@@ -17,6 +17,8 @@ struct TTom {
 void TocaTons(const QList<TTom>& tons);
 // The two-tone warning of the message window: 1800 Hz then 1450 Hz, 100 ms each.
 void BipeAlerta();
+// A short low tone for a key that went nowhere (typed on a cell that cannot be edited).
+void BipeRecusa();
 
 // The tones as a mono 16-bit PCM WAV file: what the platform output hands to a sound player.
 QByteArray WavDosTons(const QList<TTom>& tons, int amostrasPorSegundo = 22050);

@@ -40,13 +40,22 @@ QString TfrmPrincipal::getContagemAberta()
 
 void TfrmPrincipal::CarregaContagem(const QString& dataHora)
 {
+    QList<TItemSemLinhas> semLinhas;
+    CarregaContagemSemAviso(dataHora, semLinhas);
+    // Told once the wait window is gone, and kept on screen until read.
+    if (!semLinhas.isEmpty())
+        Alerta(MensagemItensSemLinhas(semLinhas), mtWarning, false, semLinhas.size() > 1 ? 60 : 0);
+}
+
+void TfrmPrincipal::CarregaContagemSemAviso(const QString& dataHora, QList<TItemSemLinhas>& semLinhas)
+{
     SetAtualizaItensServidor(false);
     TAguardeEscopo aguarde(QStringLiteral("Aguarde..."));
     cdsItens->EmptyDataSet();
     cdsVariacao->EmptyDataSet();
     IniciaModoCarga();
     try {
-        CarregaPaginas(dataHora, aguarde);
+        CarregaPaginas(dataHora, aguarde, semLinhas);
     } catch (...) {
         // A count loaded in part can be neither counted nor closed: the workspace goes back to
         // showing no count, in its normal mode, and the error reaches the user.
@@ -90,7 +99,7 @@ void TfrmPrincipal::TerminaModoCarga()
     cdsVariacao->EnableControls();
 }
 
-void TfrmPrincipal::CarregaPaginas(const QString& dataHora, TAguardeEscopo& aguarde)
+void TfrmPrincipal::CarregaPaginas(const QString& dataHora, TAguardeEscopo& aguarde, QList<TItemSemLinhas>& semLinhas)
 {
     const QString consulta = QStringLiteral("produtos/retornacontagempordata?datacontagem=") + DataHoraConsulta(dataHora)
         + QStringLiteral("&registroinicial=");
@@ -109,7 +118,7 @@ void TfrmPrincipal::CarregaPaginas(const QString& dataHora, TAguardeEscopo& agua
         const QJsonArray pagina = LePaginaItens(resposta.toUtf8());
         if (pagina.size() >= kTamanhoPaginaItens)
             seguinte = std::make_unique<TRequisicaoAntecipada>(consulta + QString::number(posicao + pagina.size()), Filial->token());
-        GravaItensPagina(pagina, *cdsItens, *cdsVariacao);
+        GravaItensPagina(pagina, *cdsItens, *cdsVariacao, &semLinhas);
         if (pagina.size() < kTamanhoPaginaItens)
             break;
         posicao += pagina.size();

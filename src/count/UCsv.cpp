@@ -264,11 +264,11 @@ void DefinePastaRelatorioImportacao(const QString& pasta)
 
 void TfrmPrincipal::ExportarparaCSV1Click()
 {
+    // A quantity still being typed goes out as the user sees it, saved like any other edit.
+    GravaEdicaoPendente();
     const std::optional<QString> arquivo = EscolheArquivo(this, false);
     if (!arquivo)
         return;
-    // A quantity still being typed goes out as the user sees it, saved like any other edit.
-    cdsItens->CheckBrowseMode();
     const TMemField* codigo = cdsItens->FieldByName(QStringLiteral("codigo"));
     const TMemField* nome = cdsItens->FieldByName(QStringLiteral("nome"));
     const TMemField* barras = cdsItens->FieldByName(QStringLiteral("barras"));
@@ -293,6 +293,9 @@ QStringList ImportaLinhasCsv(
 {
     QStringList strlog;
     itens.SetIndexFieldNames(QStringLiteral("codigo"));
+    // A grid search narrows what the user sees, not what the file counts: an item it hides is
+    // still found and updated. The search is back afterwards.
+    TFiltroSuspenso semPesquisa(&itens);
     TMemField* quantidade = itens.FieldByName(QStringLiteral("quantidade"));
     TMemField* custounitario = itens.FieldByName(QStringLiteral("custounitario"));
     const qsizetype n = linhas.size() - 1;
@@ -319,6 +322,7 @@ QStringList ImportaLinhasCsv(
 
 void TfrmPrincipal::ImportardeCSV1Click()
 {
+    GravaEdicaoPendente();
     const std::optional<QString> arquivo = EscolheArquivo(this, true);
     if (!arquivo)
         return;

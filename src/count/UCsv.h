@@ -37,6 +37,7 @@ void ExtraiCoditeQtdeCustoun(const QString& s, qint32& codite, double& qtde, dou
 // The import of a file's lines (the first is the header and is skipped) into the item table, in
 // code order from then on: each line's quantity and unit cost go to the item with its code, unless
 // the item's quantity is read-only (an item with a grid); codes not in the table are passed over.
+// A search in force on the table does not hide items from the import.
 // progresso(i, n) follows each of the n lines. Returns the report's lines. A line that does not
 // read stops the import there, the lines before it applied.
 QStringList ImportaLinhasCsv(

@@ -16,16 +16,15 @@
 
 namespace {
 
-// A total taken as it is shown and read back, as the grids hand numbers around; 0 when empty. A sum
-// past the largest number has no text to read back: it goes on as it is, for the field to refuse
-// it by name.
-double TotalComoTexto(const TMemAggregate* total)
+// A total taken as it is shown and read back, as the grids hand numbers around; 0 when nothing was
+// summed. A sum past the largest number has no text to read back: it goes on as it is, for the
+// field to refuse it by name.
+double TotalComoTexto(const TExactSum& soma, bool somou)
 {
-    const QVariant v = total->Value();
-    if (!v.isValid())
+    if (!somou)
         return 0.0;
-    const double soma = v.toDouble();
-    return std::isfinite(soma) ? StrToFloat(FloatToStr(soma)) : soma;
+    const double valor = soma.Value();
+    return std::isfinite(valor) ? StrToFloat(FloatToStr(valor)) : valor;
 }
 
 } // namespace
@@ -63,8 +62,8 @@ void TfrmPrincipal::cdsItensBeforePost(TMemTable& DataSet)
     const bool copiaParaLinha = FSentidoAlteracaoQtde == saItemToVar && semGrade;
     const bool envia = FStatus == stAberta && FAtualizaItensServidor;
     // The variation window's search must not hide the single line of an item without a grid: that
-    // line carries the item's quantity and is stored and sent with it.
-    TFiltroSuspenso linhaUnica(cdsVariacao, semGrade && (copiaParaLinha || envia));
+    // line carries the item's quantity and is stored with it.
+    TFiltroSuspenso linhaUnica(cdsVariacao, copiaParaLinha);
     if (copiaParaLinha) {
         cdsVariacao->Edit();
         cdsVariacao->FieldByName(QStringLiteral("quantidade"))->SetAsFloat(quantidade);
@@ -80,9 +79,24 @@ void TfrmPrincipal::cdsVariacaoAfterPost(TMemTable& DataSet)
     if (FSentidoAlteracaoQtde != saVarToItem || !cdsItens->FieldByName(QStringLiteral("obrigagrade"))->AsBoolean())
         return;
     cdsItens->Edit();
-    cdsItens->FieldByName(QStringLiteral("quantidade"))
-        ->SetAsFloat(TotalComoTexto(cdsVariacao->AggregateByName(QStringLiteral("total"))));
+    cdsItens->FieldByName(QStringLiteral("quantidade"))->SetAsFloat(SomaDasLinhas());
     cdsItens->Post();
+}
+
+double TfrmPrincipal::SomaDasLinhas() const
+{
+    // Every line of the item, those a variation search hides included: the item is what its lines
+    // hold, not what the window happens to show.
+    const TMemField* quantidade = cdsVariacao->FieldByName(QStringLiteral("quantidade"));
+    TExactSum soma;
+    bool somou = false;
+    for (int r : cdsVariacao->MasterRangeRows()) {
+        if (quantidade->IsNullAt(r))
+            continue;
+        soma.Add(quantidade->FloatAt(r));
+        somou = true;
+    }
+    return TotalComoTexto(soma, somou);
 }
 
 QList<TLinhaVariacao> TfrmPrincipal::LinhasDoItem() const
@@ -91,12 +105,11 @@ QList<TLinhaVariacao> TfrmPrincipal::LinhasDoItem() const
     const TMemField* varcol = cdsVariacao->FieldByName(QStringLiteral("varcol"));
     const TMemField* quantidade = cdsVariacao->FieldByName(QStringLiteral("quantidade"));
     QList<TLinhaVariacao> linhas;
-    const int n = cdsVariacao->RecordCount();
-    linhas.reserve(n);
-    for (int i = 0; i < n; ++i) {
-        const int r = cdsVariacao->RowAt(i);
+    // A line hidden by a variation search still belongs to the item: the server gets all of them.
+    const std::vector<int> todas = cdsVariacao->MasterRangeRows();
+    linhas.reserve(qsizetype(todas.size()));
+    for (int r : todas)
         linhas.append({int(varlin->IntegerAt(r)), int(varcol->IntegerAt(r)), quantidade->FloatAt(r)});
-    }
     return linhas;
 }
 
@@ -117,7 +130,7 @@ void TfrmPrincipal::DBGrid1EditButtonClick()
     TMemField* quantidade = cdsItens->FieldByName(QStringLiteral("quantidade"));
     quantidade->SetReadOnly(false);
     cdsItens->Edit();
-    quantidade->SetAsFloat(TotalComoTexto(cdsVariacao->AggregateByName(QStringLiteral("total"))));
+    quantidade->SetAsFloat(SomaDasLinhas());
     cdsItens->Post();
     quantidade->SetReadOnly(true);
 }

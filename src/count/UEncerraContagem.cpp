@@ -22,6 +22,8 @@ constexpr int QtdeRegLote = 50;
 
 void TfrmPrincipal::pngEncerraClick()
 {
+    // The balance sent is what the user sees: a quantity still being typed is saved first.
+    GravaEdicaoPendente();
     if (!Pergunta(QStringLiteral("Finalizar a contagem?"), false))
         return;
     EncerraContagem();

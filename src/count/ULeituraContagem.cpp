@@ -75,14 +75,14 @@ QJsonArray LePaginaItens(const QByteArray& resposta)
     return ExigeArray(LeObjetoJson(resposta, CtxItens), QStringLiteral("itens"), CtxItens);
 }
 
-qsizetype GravaPaginaItens(const QByteArray& resposta, TMemTable& itens, TMemTable& variacao)
+qsizetype GravaPaginaItens(const QByteArray& resposta, TMemTable& itens, TMemTable& variacao, QList<TItemSemLinhas>* semLinhas)
 {
     const QJsonArray pagina = LePaginaItens(resposta);
-    GravaItensPagina(pagina, itens, variacao);
+    GravaItensPagina(pagina, itens, variacao, semLinhas);
     return pagina.size();
 }
 
-void GravaItensPagina(const QJsonArray& pagina, TMemTable& itens, TMemTable& variacao)
+void GravaItensPagina(const QJsonArray& pagina, TMemTable& itens, TMemTable& variacao, QList<TItemSemLinhas>* semLinhas)
 {
     TMemField* codigo = itens.FieldByName(QStringLiteral("codigo"));
     TMemField* nome = itens.FieldByName(QStringLiteral("nome"));
@@ -108,17 +108,27 @@ void GravaItensPagina(const QJsonArray& pagina, TMemTable& itens, TMemTable& var
         if (obrigaLote)
             continue;
         const qint64 cod = ExigeInteiro(item, QStringLiteral("codigo"), CtxItens);
+        const QString nomeItem = ExigeTexto(item, QStringLiteral("nomeitem"), CtxItens);
+        const double custoItem = NumeroOuZero(item, QStringLiteral("custounitario"), CtxItens);
+        const bool comGrade = ExigeLogico(item, QStringLiteral("obrigagrade"), CtxItens);
+        const QString barrasItem = ExigeTexto(item, QStringLiteral("barraprincipal"), CtxItens);
+        const QJsonArray linhas = ExigeArray(item, QStringLiteral("variacao"), CtxItens);
+        if (linhas.isEmpty()) {
+            if (semLinhas)
+                semLinhas->append({cod, nomeItem.trimmed()});
+            continue;
+        }
         itens.Append();
         codigo->SetAsInteger(cod);
-        nome->SetAsString(ExigeTexto(item, QStringLiteral("nomeitem"), CtxItens));
-        custo->SetAsFloat(NumeroOuZero(item, QStringLiteral("custounitario"), CtxItens));
-        grade->SetAsBoolean(ExigeLogico(item, QStringLiteral("obrigagrade"), CtxItens));
-        barras->SetAsString(ExigeTexto(item, QStringLiteral("barraprincipal"), CtxItens));
+        nome->SetAsString(nomeItem);
+        custo->SetAsFloat(custoItem);
+        grade->SetAsBoolean(comGrade);
+        barras->SetAsString(barrasItem);
         serial->SetAsBoolean(obrigaSerial);
         lote->SetAsBoolean(obrigaLote);
         itens.Post();
         double soma = 0;
-        for (const QJsonValue& l : ExigeArray(item, QStringLiteral("variacao"), CtxItens)) {
+        for (const QJsonValue& l : linhas) {
             const QJsonObject linha = ExigeObjeto(l, CtxItens);
             const double q = ExigeNumero(linha, QStringLiteral("quantidade"), CtxItens);
             variacao.Append();
@@ -135,6 +145,24 @@ void GravaItensPagina(const QJsonArray& pagina, TMemTable& itens, TMemTable& var
         quantidade->SetAsFloat(soma);
         itens.Post();
     }
+}
+
+QString MensagemItensSemLinhas(const QList<TItemSemLinhas>& itens)
+{
+    if (itens.isEmpty())
+        return QString();
+    const auto nomeia = [](const TItemSemLinhas& i) -> QString { return QString::number(i.Codigo) + QStringLiteral(" - ") + i.Nome; };
+    if (itens.size() == 1)
+        return QStringLiteral("O item ") + nomeia(itens.first())
+            + QStringLiteral(" veio do servidor sem nenhuma linha de variação e ficou fora da contagem.");
+    constexpr qsizetype kNomeados = 5;
+    QString texto = QString::number(itens.size())
+        + QStringLiteral(" itens vieram do servidor sem nenhuma linha de variação e ficaram fora da contagem:");
+    for (qsizetype i = 0; i < qMin(itens.size(), kNomeados); ++i)
+        texto += QStringLiteral("\r\n") + nomeia(itens[i]);
+    if (itens.size() > kNomeados)
+        texto += QStringLiteral("\r\ne mais ") + QString::number(itens.size() - kNomeados) + QStringLiteral(".");
+    return texto;
 }
 
 bool LeContagemExistente(const QByteArray& resposta)

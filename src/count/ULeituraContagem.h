@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -38,14 +39,26 @@ void GravaContagensListadas(const QJsonArray& contagens, TMemTable& tabela);
 
 // The count's items come in pages of at most this many; a shorter page is the last.
 constexpr int kTamanhoPaginaItens = 1000;
+// An item the load left out because it came with no variation line: its quantity travels only in
+// its lines, so it could never be saved nor sent.
+struct TItemSemLinhas {
+    qint64 Codigo = 0;
+    QString Nome;
+};
+
 // One page of "produtos/retornacontagempordata" appended to the item table and its variation lines
 // to the variation table, the item holding the sum of its lines; items that need a serial number or
-// a lot are left out. The tables' own events run as for any row stored. Returns how many items the
-// page held, those left out included.
-qsizetype GravaPaginaItens(const QByteArray& resposta, TMemTable& itens, TMemTable& variacao);
+// a lot are left out, and so are items without any line (added to semLinhas when given). The
+// tables' own events run as for any row stored. Returns how many items the page held, those left
+// out included.
+qsizetype GravaPaginaItens(const QByteArray& resposta, TMemTable& itens, TMemTable& variacao,
+    QList<TItemSemLinhas>* semLinhas = nullptr);
 // The same in two steps: the page's items read from the answer, then stored.
 QJsonArray LePaginaItens(const QByteArray& resposta);
-void GravaItensPagina(const QJsonArray& pagina, TMemTable& itens, TMemTable& variacao);
+void GravaItensPagina(
+    const QJsonArray& pagina, TMemTable& itens, TMemTable& variacao, QList<TItemSemLinhas>* semLinhas = nullptr);
+// The message that names the items a load left out for having no line; empty when there are none.
+QString MensagemItensSemLinhas(const QList<TItemSemLinhas>& itens);
 
 // The existence check of a new count: whether the answer names a count at that date and time (the
 // server answers null for none).

@@ -191,9 +191,20 @@ void TfrmPrincipal::MostraInicial()
 
 void TfrmPrincipal::closeEvent(QCloseEvent* event)
 {
-    // Closing the main window ends the program, whatever else is open.
+    // Closing the main window ends the program, whatever else is open; a quantity typed and not yet
+    // saved is saved first, and if it cannot be the window stays.
+    if (!ExecutaProtegido([this] { GravaEdicaoPendente(); })) {
+        event->ignore();
+        return;
+    }
     event->accept();
     TerminaAplicacao();
+}
+
+void TfrmPrincipal::GravaEdicaoPendente()
+{
+    DBGrid1->ConfirmaEdicao();
+    cdsItens->CheckBrowseMode();
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -201,10 +212,16 @@ void TfrmPrincipal::closeEvent(QCloseEvent* event)
 
 void TfrmPrincipal::PNGButton1Click() { showMinimized(); }
 
-void TfrmPrincipal::PNGButton8Click() { TerminaAplicacao(); }
+void TfrmPrincipal::PNGButton8Click()
+{
+    GravaEdicaoPendente();
+    TerminaAplicacao();
+}
 
 void TfrmPrincipal::PNGButton4Click()
 {
+    // Saved under the token of the branch it was typed for, before the switch replaces it.
+    GravaEdicaoPendente();
     const qint32 empresa = Filial->codemp(), filial = Filial->codfil();
     const QString tokenAntes = Filial->token();
     FrmTrocarFilial->exec();
@@ -238,8 +255,16 @@ void TfrmPrincipal::PNGButton4Click()
     FContagemPendente = false;
 }
 
-void TfrmPrincipal::PNGNovaContagemClick() { frmNovaContagem->exec(); }
+void TfrmPrincipal::PNGNovaContagemClick()
+{
+    GravaEdicaoPendente();
+    frmNovaContagem->exec();
+}
 
-void TfrmPrincipal::PNGListaClick() { frmListaContagens->exec(); }
+void TfrmPrincipal::PNGListaClick()
+{
+    GravaEdicaoPendente();
+    frmListaContagens->exec();
+}
 
 void TfrmPrincipal::PNGButton2Click() { ppmOutros->popup(QCursor::pos()); }

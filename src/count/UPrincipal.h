@@ -24,6 +24,7 @@ class TMemTableModel;
 class TUsuario;
 class TAguardeEscopo;
 struct TLinhaVariacao;
+struct TItemSemLinhas;
 
 enum TStatusContagem { stAberta, stEncerrada, stNone };
 enum TSentidoAlteracaoQtde { saItemToVar, saVarToItem };
@@ -150,6 +151,11 @@ public:
     void DBGrid1TitleClick(int Column);
     void FiltraItens();
 
+    // What is typed in the item grid and not yet stored (an open cell, a row in editing) is stored,
+    // and so sent, before a command empties the tables, changes the session or ends the program;
+    // when that fails the command stops there and the typed value stays for the user.
+    void GravaEdicaoPendente();
+
     // --- closing ----------------------------------------------------------------------------------
     void EncerraContagem();
     void SetStatusContagemServidor(const QString& vDataHora, bool vContAberta);
@@ -173,9 +179,13 @@ private:
     bool FContagemPendente = false;
 
     void FormCreate();
-    void CarregaPaginas(const QString& dataHora, TAguardeEscopo& aguarde);
-    // The lines of the current item in view, in the detail's order.
+    // The load itself; the items it left out for having no variation line are added to semLinhas.
+    void CarregaContagemSemAviso(const QString& dataHora, QList<TItemSemLinhas>& semLinhas);
+    void CarregaPaginas(const QString& dataHora, TAguardeEscopo& aguarde, QList<TItemSemLinhas>& semLinhas);
+    // Every line of the current item, in the detail's order, and their sum as the grids hand it
+    // around (shown and read back); a variation search hides lines from view, not from the item.
     QList<TLinhaVariacao> LinhasDoItem() const;
+    double SomaDasLinhas() const;
     void CriaTabelas();
     void MontaTela();
     void MontaCabecalho();

@@ -2,6 +2,7 @@
 #include "count/UPrincipal.h"
 
 #include "app/UAplicacao.h"
+#include "common/URegional.h"
 #include "data/UMemTable.h"
 #include "ui/UBotaoImagem.h"
 #include "ui/UDataGrid.h"
@@ -165,11 +166,24 @@ void TfrmPrincipal::MontaGrade()
     DBGrid1->setFont(FonteTahoma(16));
     DBGrid1->horizontalHeader()->setFont(FonteSailec(16, true));
     DBGrid1->verticalHeader()->setDefaultSectionSize(FonteTahoma(16).pixelSize() + 10);
-    // The widths were drawn for Tahoma; where a wider face stands in for it, the bar code column
-    // still shows a whole 13-digit code.
-    const int barras = dsItens->ColumnOfField(QStringLiteral("barras"));
-    dsItens->Column(barras).Width = qMax(dsItens->Column(barras).Width,
-        QFontMetrics(DBGrid1->font()).horizontalAdvance(QStringLiteral("0000000000000")) + 12);
+    // The widths were drawn for Tahoma; whatever face stands in for it, the widest values still show
+    // whole: a bar code of the field's 14 digits, a long quantity beside the "…" button, costs in
+    // the millions. The room comes from the name column, so the grid keeps its drawn width.
+    const QFontMetrics medida(DBGrid1->font());
+    const int botao = TDataGrid::EllipsisRect(QRect(0, 0, 100, DBGrid1->verticalHeader()->defaultSectionSize())).width();
+    int acrescimo = 0;
+    const auto garante = [&](const QString& campo, const QString& maisLargo, int extra) {
+        TGridColumn& coluna = dsItens->Column(dsItens->ColumnOfField(campo));
+        const int desenhada = coluna.Width > 0 ? coluna.Width : DBGrid1->horizontalHeader()->defaultSectionSize();
+        coluna.Width = qMax(desenhada, medida.horizontalAdvance(maisLargo) + 16 + extra);
+        acrescimo += coluna.Width - desenhada;
+    };
+    garante(QStringLiteral("barras"), QStringLiteral("00000000000000"), 0);
+    garante(QStringLiteral("quantidade"), FloatToStr(-1234567.125), botao);
+    garante(QStringLiteral("custounitario"), FormatFloat(QStringLiteral("###,##0.00"), 9999999.99), 0);
+    garante(QStringLiteral("custototal"), FormatFloat(QStringLiteral("###,##0.00"), 99999999.99), 0);
+    TGridColumn& nome = dsItens->Column(dsItens->ColumnOfField(QStringLiteral("nome")));
+    nome.Width = qMax(320, nome.Width - acrescimo);
     DBGrid1->SetModel(dsItens);
     DBGrid1->horizontalHeader()->setStretchLastSection(false);
     DBGrid1->OnKeyDown = [this](int& key, Qt::KeyboardModifiers shift) { DBGrid1KeyDown(key, shift); };

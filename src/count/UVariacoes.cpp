@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 
 TfrmVariacoes* frmVariacoes = nullptr;
 
@@ -43,6 +44,8 @@ TfrmVariacoes::TfrmVariacoes(QWidget* parent)
             {.FieldName = QStringLiteral("quantidade")},
         });
         DBGrid1->SetModel(ds);
+        // The quantity takes what the two descriptions leave: a long number shows whole.
+        DBGrid1->horizontalHeader()->setStretchLastSection(true);
     }
     DBGrid1->OnKeyDown = [this](int& key, Qt::KeyboardModifiers shift) { DBGrid1KeyDown(key, shift); };
 
@@ -60,6 +63,46 @@ TfrmVariacoes::TfrmVariacoes(QWidget* parent)
     l->setContentsMargins(1, 1, 1, 1);
     l->addWidget(PNGSalvar);
     connect(PNGSalvar, &QAbstractButton::clicked, this, Protege(this, &TfrmVariacoes::PNGSalvarClick));
+
+    lblPesquisa = new QLabel(this);
+    lblPesquisa->setObjectName(QStringLiteral("lblPesquisa"));
+    lblPesquisa->setGeometry(8, 245, Panel1->x() - 16, 309 - 245 - 4);
+    lblPesquisa->setWordWrap(true);
+    lblPesquisa->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lblPesquisa->setFont(FonteTahoma(12, true));
+    QPalette paleta = lblPesquisa->palette();
+    paleta.setColor(QPalette::WindowText, QColor(0xB3, 0x4A, 0x00));
+    lblPesquisa->setPalette(paleta);
+    lblPesquisa->hide();
+    // The lines in view change with the item, the search, and a quantity that leaves the search.
+    if (frmPrincipal)
+        connect(frmPrincipal->dsVariacao, &QAbstractItemModel::modelReset, this, [this] {
+            if (isVisible())
+                AtualizaAvisoPesquisa();
+        });
+}
+
+void TfrmVariacoes::AtualizaAvisoPesquisa()
+{
+    TMemTable* variacao = frmPrincipal->cdsVariacao;
+    if (!variacao->Filtered()) {
+        lblPesquisa->hide();
+        return;
+    }
+    const int todas = int(variacao->MasterRangeRows().size());
+    const int ocultas = todas - variacao->RecordCount();
+    QString texto = QStringLiteral("Pesquisa em vigor");
+    if (!FTituloPesquisa.isEmpty())
+        texto += QStringLiteral(": %1 contém \"%2\"").arg(FTituloPesquisa, FTextoPesquisa.toUpper());
+    texto += QStringLiteral("\n");
+    if (ocultas == 0)
+        texto += QStringLiteral("nenhuma linha oculta");
+    else
+        texto += QStringLiteral("%1 de %2 %3").arg(ocultas).arg(todas)
+                     .arg(ocultas == 1 ? QStringLiteral("linha oculta") : QStringLiteral("linhas ocultas"));
+    texto += QStringLiteral(" (todas contam na quantidade do item)");
+    lblPesquisa->setText(texto);
+    lblPesquisa->show();
 }
 
 void TfrmVariacoes::PNGSalvarClick()
@@ -102,6 +145,7 @@ void TfrmVariacoes::done(int resultado)
 void TfrmVariacoes::showEvent(QShowEvent* event)
 {
     qApp->installEventFilter(this);
+    AtualizaAvisoPesquisa();
     QDialog::showEvent(event);
 }
 
@@ -134,8 +178,13 @@ void TfrmVariacoes::DBGrid1KeyDown(int& Key, Qt::KeyboardModifiers Shift)
     TMemTable* variacao = frmPrincipal->cdsVariacao;
     if (pesquisa->Texto.trimmed().isEmpty()) {
         variacao->SetFiltered(false);
+        AtualizaAvisoPesquisa();
         return;
     }
     variacao->SetFilter(FiltroContem(pesquisa->Campo, pesquisa->Texto));
     variacao->SetFiltered(true);
+    const TMemField* campo = variacao->FindField(pesquisa->Campo);
+    FTituloPesquisa = campo ? campo->DisplayName() : pesquisa->Campo;
+    FTextoPesquisa = pesquisa->Texto;
+    AtualizaAvisoPesquisa();
 }

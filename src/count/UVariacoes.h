@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QFrame;
+class QLabel;
 class TBotaoImagem;
 class TDataGrid;
 
@@ -16,6 +17,8 @@ public:
     TDataGrid* DBGrid1;
     QFrame* Panel1;
     TBotaoImagem* PNGSalvar;
+    // Says that a search is in force (it outlives the window) and how many lines it hides.
+    QLabel* lblPesquisa;
 
     void PNGSalvarClick();
     void FormKeyDown(int& Key);
@@ -25,10 +28,17 @@ public:
 
     void done(int resultado) override;
 
+    void AtualizaAvisoPesquisa();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* objeto, QEvent* evento) override;
+
+private:
+    // The column title and the text of the search in force, as the user typed them.
+    QString FTituloPesquisa;
+    QString FTextoPesquisa;
 };
 
 extern TfrmVariacoes* frmVariacoes;

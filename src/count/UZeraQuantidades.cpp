@@ -5,22 +5,28 @@
 #include "data/UMemTable.h"
 
 #include <functional>
+#include <vector>
 
 namespace {
 
-// Visits every row in view once, in order, also when what is done to a row makes it leave the view
-// (a search on the quantity): the next row then takes its place and must not be skipped.
+// Visits once each row that was in view when the walk began, in that order, whatever the work does
+// to the view meanwhile: a zero moves a row in a sort by quantity, and takes it out of a search on
+// the quantity. A row that left the view before its turn is not visited.
 void PercorreLinhas(TMemTable& tabela, const std::function<void()>& acao)
 {
-    tabela.First();
-    while (!tabela.Eof()) {
-        const int linha = tabela.CurrentRow();
-        const int posicao = tabela.RecNo();
+    tabela.CheckBrowseMode();
+    const int n = tabela.RecordCount();
+    std::vector<int> linhas(size_t(qMax(n, 0)));
+    for (int i = 0; i < n; ++i)
+        linhas[size_t(i)] = tabela.RowAt(i);
+    int sairam = 0; // rows visited that are no longer in view: where the next one now stands
+    for (int i = 0; i < n; ++i) {
+        const int linha = linhas[size_t(i)];
+        if (!tabela.GotoRow(linha, i - sairam))
+            continue;
         acao();
-        if (tabela.CurrentRow() == linha)
-            tabela.Next();
-        else if (posicao > tabela.RecordCount())
-            break;
+        if (tabela.CurrentRow() != linha)
+            ++sairam;
     }
 }
 
@@ -35,6 +41,7 @@ void Zera(TMemTable& tabela)
 
 void TfrmPrincipal::ZerarQuantidadesClick()
 {
+    GravaEdicaoPendente();
     if (!Pergunta(QStringLiteral("Deseja zerar TODAS as quantidades dos produtos"), false))
         return;
     cdsItens->SetIndexFieldNames(QStringLiteral("codigo"));
@@ -47,6 +54,7 @@ void TfrmPrincipal::ZerarQuantidadesClick()
 
 void TfrmPrincipal::Zerarquantidadesdetodosprodutos1Click()
 {
+    GravaEdicaoPendente();
     if (!Pergunta(QStringLiteral("Deseja realmente zerar a quantia de todos os itens da listagem?"), true))
         return;
     if (cdsItens->RecordCount() == 0) {
@@ -65,6 +73,9 @@ void TfrmPrincipal::Zerarquantidadesdetodosprodutos1Click()
             F->SetAtualizaItensServidor(true);
         }
     } restaura{this};
+    // A sort by quantity (or total cost) would reorder the rows at every zero: the walk goes in the
+    // order the rows were added, and the user's sort is back at the end.
+    TOrdemSuspensa ordem(cdsItens);
     TMemField* quantidade = cdsItens->FieldByName(QStringLiteral("quantidade"));
     const TMemField* grade = cdsItens->FieldByName(QStringLiteral("obrigagrade"));
     PercorreLinhas(*cdsItens, [&] {
@@ -72,7 +83,10 @@ void TfrmPrincipal::Zerarquantidadesdetodosprodutos1Click()
             PercorreLinhas(*cdsVariacao, [&] { Zera(*cdsVariacao); });
             const int linha = cdsItens->CurrentRow();
             quantidade->SetReadOnly(false);
-            Zera(*cdsItens);
+            // Lines a variation search hides keep their quantities, and the item still holds them.
+            cdsItens->Edit();
+            quantidade->SetAsFloat(SomaDasLinhas());
+            cdsItens->Post();
             // If the row left the view, the row now current already has its own state.
             if (cdsItens->CurrentRow() == linha)
                 quantidade->SetReadOnly(true);

@@ -2,6 +2,7 @@
 
 #include "common/UErros.h"
 #include "common/UFuncoes.h"
+#include "common/USom.h"
 #include "data/UMemTable.h"
 #include "ui/UMemTableModel.h"
 
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QTimer>
 
 TDataGrid::TDataGrid(QWidget* parent)
@@ -29,8 +31,12 @@ TDataGrid::TDataGrid(QWidget* parent)
     horizontalHeader()->setHighlightSections(false);
     FFoco = connect(qApp, &QApplication::focusChanged, this, &TDataGrid::FocoMudou);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        // The titles take no focus: what is typed in an open cell is stored before the rows move.
         if (OnTitleClick)
-            ExecutaProtegido([&] { OnTitleClick(section); });
+            ExecutaProtegido([&] {
+                ConfirmaEdicao();
+                OnTitleClick(section);
+            });
     });
 }
 
@@ -66,7 +72,14 @@ void TDataGrid::SetColumnWidths()
 int TDataGrid::SelectedIndex() const
 {
     const QModelIndex i = currentIndex();
-    return i.isValid() ? i.column() : qMax(0, horizontalHeader()->logicalIndexAt(0));
+    return i.isValid() ? i.column() : ColunaDoUsuario();
+}
+
+int TDataGrid::ColunaDoUsuario() const
+{
+    if (FModel && FColuna >= 0 && FColuna < FModel->ColumnCount() && !isColumnHidden(FColuna))
+        return FColuna;
+    return qMax(0, horizontalHeader()->logicalIndexAt(0));
 }
 
 TGridColumn* TDataGrid::SelectedColumn() const
@@ -82,7 +95,9 @@ void TDataGrid::SincronizaComTabela()
     if (!FModel)
         return;
     const int linha = FModel->CurrentRow();
-    const int coluna = currentIndex().isValid() ? currentIndex().column() : 0;
+    // A search, a sort or a row moved by its own save resets the model and with it the view's
+    // current cell: the user's column is the one to come back to, not the first.
+    const int coluna = currentIndex().isValid() ? currentIndex().column() : ColunaDoUsuario();
     FSincronizando = true;
     if (linha >= 0 && linha < FModel->rowCount()) {
         const QModelIndex alvo = FModel->index(linha, coluna);
@@ -98,7 +113,19 @@ void TDataGrid::SincronizaComTabela()
 
 void TDataGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
+    FRecusou = false;
+    // Commits and closes the editor of the cell being left (through commitData and closeEditor).
     QTableView::currentChanged(current, previous);
+    if (FRecusou) {
+        FRecusou = false;
+        // The text typed in the cell being left could not be stored: the user stays there, with it.
+        FSincronizando = true;
+        selectionModel()->setCurrentIndex(previous, QItemSelectionModel::ClearAndSelect);
+        FSincronizando = false;
+        return;
+    }
+    if (current.isValid())
+        FColuna = current.column();
     if (FSincronizando || !FModel || !current.isValid())
         return;
     TMemTable* tabela = FModel->Table();
@@ -124,12 +151,34 @@ void TDataGrid::keyPressEvent(QKeyEvent* event)
         return;
     }
     int tecla = event->key();
+    // A command key reaching the grid from an open cell editor (F3, say) acts on the table: what
+    // is typed in the cell goes in first, or the command waits for the user to correct it.
+    if (tecla >= Qt::Key_F1 && tecla <= Qt::Key_F35 && EditorAberto()) {
+        if (!ExecutaProtegido([&] { ConfirmaEdicao(); })) {
+            event->accept();
+            return;
+        }
+    }
     if (OnKeyDown) {
         const bool ok = ExecutaProtegido([&] { OnKeyDown(tecla, event->modifiers()); });
         if (!ok || tecla == 0) {
             event->accept();
             return;
         }
+    }
+    // A key typed on a cell that cannot be edited changes nothing (Qt would search the rows for
+    // it and make another one current); the tone tells the user it went nowhere.
+    const QString texto = event->text();
+    const bool digitou = !texto.isEmpty() && texto.at(0).isPrint()
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (digitou && state() != QAbstractItemView::EditingState
+        && !(currentIndex().isValid() && (FModel->flags(currentIndex()) & Qt::ItemIsEditable))) {
+        // One tone for a burst of keys (a scanner's whole code), not one per key.
+        if (!FUltimoBipe.isValid() || FUltimoBipe.elapsed() > 400)
+            BipeRecusa();
+        FUltimoBipe.start();
+        event->accept();
+        return;
     }
     TMemTable* tabela = FModel->Table();
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
@@ -193,13 +242,82 @@ void TDataGrid::FocoMudou(QWidget* antes, QWidget* agora)
         ExecutaProtegido([&] { tabela->CheckBrowseMode(); });
 }
 
+void TDataGrid::keyboardSearch(const QString& search)
+{
+    // No type-ahead: a digit typed on a read-only cell would make another item current.
+    Q_UNUSED(search);
+}
+
+bool TDataGrid::EhEditorAberto(QWidget* editor) const
+{
+    // A commit or close the delegate queued (Enter) can arrive after the editor was closed by the
+    // next key (an arrow typed before the event loop turned): that editor is no longer this view's.
+    return editor && editor == FEditor && state() == QAbstractItemView::EditingState;
+}
+
+QWidget* TDataGrid::EditorAberto() const
+{
+    return EhEditorAberto(FEditor) ? FEditor.data() : nullptr;
+}
+
+void TDataGrid::commitData(QWidget* editor)
+{
+    if (!EhEditorAberto(editor))
+        return;
+    FEditorRecusado = nullptr;
+    if (FModel)
+        FModel->LimpaErroEdicao();
+    QTableView::commitData(editor);
+    if (FModel && !FModel->ErroEdicao().isEmpty()) {
+        FEditorRecusado = editor;
+        FMensagemRecusa = FModel->ErroEdicao();
+    }
+}
+
+void TDataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (!EhEditorAberto(editor))
+        return;
+    if (editor == FEditorRecusado) {
+        FEditorRecusado = nullptr;
+        if (hint != QAbstractItemDelegate::RevertModelCache) {
+            // The table refused the text: the editor stays open with it, for the user to correct.
+            FRecusou = true;
+            MostraRecusa(editor, FMensagemRecusa);
+            return;
+        }
+    }
+    FEditor = nullptr;
+    QTableView::closeEditor(editor, hint);
+}
+
+void TDataGrid::MostraRecusa(QWidget* editor, const QString& mensagem)
+{
+    if (FAvisoAgendado)
+        return;
+    FAvisoAgendado = true;
+    QTimer::singleShot(0, this, [this, alvo = QPointer<QWidget>(editor), mensagem] {
+        FAvisoAgendado = false;
+        // The key or click that tried to leave the cell may have selected another one.
+        if (currentIndex().isValid())
+            selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+        MostraErro(EZelvo(mensagem));
+        if (alvo && EhEditorAberto(alvo))
+            alvo->setFocus();
+    });
+}
+
 void TDataGrid::ConfirmaEdicao()
 {
-    if (!FEditor)
+    QWidget* editor = EditorAberto();
+    if (!editor)
         return;
-    QWidget* editor = FEditor;
-    FEditor = nullptr;
     commitData(editor);
+    if (FEditorRecusado == editor) {
+        FEditorRecusado = nullptr;
+        editor->setFocus();
+        throw EZelvo(FMensagemRecusa);
+    }
     closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
@@ -226,11 +344,30 @@ bool TDataGridDelegate::TemBotao(const QModelIndex& index) const
 
 void TDataGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    QStyledItemDelegate::paint(painter, option, index);
-    if (!TemBotao(index))
+    if (!TemBotao(index)) {
+        QStyledItemDelegate::paint(painter, option, index);
         return;
+    }
+    // The cell's number is drawn in what the button leaves free, so the current item's quantity
+    // stays readable beside it.
     const QRect r = TDataGrid::EllipsisRect(option.rect);
+    QStyleOptionViewItem opcao(option);
+    initStyleOption(&opcao, index);
+    const QWidget* widget = option.widget;
+    QStyle* estilo = widget ? widget->style() : QApplication::style();
+    const QString texto = opcao.text;
+    opcao.text.clear();
+    estilo->drawControl(QStyle::CE_ItemViewItem, &opcao, painter, widget);
+    opcao.text = texto;
+    opcao.rect.setRight(r.left() - 1);
+    const QRect areaTexto = estilo->subElementRect(QStyle::SE_ItemViewItemText, &opcao, widget);
+    const QPalette::ColorGroup grupo = (opcao.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
     painter->save();
+    painter->setFont(opcao.font);
+    painter->setPen(opcao.palette.color(grupo,
+        (opcao.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(areaTexto, int(opcao.displayAlignment),
+        opcao.fontMetrics.elidedText(texto, opcao.textElideMode, areaTexto.width()));
     painter->setPen(option.palette.color(QPalette::Mid));
     painter->setBrush(option.palette.color(QPalette::Button));
     painter->drawRect(r.adjusted(0, 0, -1, -1));
@@ -261,6 +398,15 @@ bool TDataGridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, co
         }
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+void TDataGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    // What the user has typed in an open editor is theirs: a repaint of the row (its editing state
+    // changing, a text the table refused) does not put the stored value back over it.
+    if (auto* edit = qobject_cast<QLineEdit*>(editor); edit && edit->isModified())
+        return;
+    QStyledItemDelegate::setEditorData(editor, index);
 }
 
 void TDataGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const

@@ -4,7 +4,13 @@
 // Esc drops the pending changes, Down on the last row or Insert asks the table for a new row (which
 // the table's own events may refuse). Owners hook keys, title clicks and the ellipsis button of a
 // column through the On... callbacks; an error raised by them or by the table is shown to the user.
+//
+// What the user types lands in the cell they see, or nowhere: a key typed on a cell that cannot be
+// edited only sounds a tone (no type-ahead search moves to another row), a text the table refuses
+// stays in its cell editor with the message, and the current column survives the table's resets
+// (a search, a sort, a row moved by its own save).
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -35,21 +41,40 @@ public:
     // The rectangle of the ellipsis button in a cell's rectangle.
     static QRect EllipsisRect(const QRect& cell);
     void ClickEditButton();
-    // Writes what is typed in an open cell editor into the table and closes the editor.
+    // Writes what is typed in an open cell editor into the table and closes the editor. A text the
+    // table refuses raises its message and stays in the editor, which keeps the focus.
     void ConfirmaEdicao();
     void RegistraEditor(QWidget* editor) { FEditor = editor; }
+    // The cell editor open now, if any.
+    QWidget* EditorAberto() const;
+
+    void keyboardSearch(const QString& search) override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void commitData(QWidget* editor) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     TMemTableModel* FModel = nullptr;
     bool FSincronizando = false;
     QPointer<QWidget> FEditor;
     QMetaObject::Connection FFoco;
+    // The column the user last put the current cell in; kept when the model is reset.
+    int FColuna = -1;
+    // The editor whose text the table has just refused, and whether closing it was refused too.
+    QPointer<QWidget> FEditorRecusado;
+    QString FMensagemRecusa;
+    bool FRecusou = false;
+    bool FAvisoAgendado = false;
+    QElapsedTimer FUltimoBipe;
 
     void FocoMudou(QWidget* antes, QWidget* agora);
+    bool EhEditorAberto(QWidget* editor) const;
+    int ColunaDoUsuario() const;
+    // Back in the refused editor, its text selected, with the message shown once the view settles.
+    void MostraRecusa(QWidget* editor, const QString& mensagem);
 
     void SincronizaComTabela();
 };
@@ -64,6 +89,7 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
         const QModelIndex& index) override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     // Only what the user typed is written: an editor opened and left untouched changes nothing.
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 

@@ -200,16 +200,27 @@ Qt::ItemFlags TMemTableModel::flags(const QModelIndex& index) const
 
 bool TMemTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
+    FErroEdicao.clear();
     if (role != Qt::EditRole || !index.isValid())
         return false;
     TMemField* campo = FieldOfColumn(index.column());
     if (!campo)
         return false;
     const QString texto = value.toString();
-    return ExecutaProtegido([&] {
+    bool iniciou = false;
+    try {
         if (index.row() != CurrentRow())
             FTable->SetRecNo(index.row() + 1);
+        iniciou = !FTable->IsEditing();
         FTable->Edit();
         campo->SetText(texto);
-    });
+    } catch (const std::exception& e) {
+        // No dialog here: this runs inside the view's own commit. A row put into editing only for
+        // this text goes back to what it held, so nothing is left pending that was not typed.
+        FErroEdicao = MensagemDe(e);
+        if (iniciou && FTable && FTable->IsEditing() && !FTable->Modified())
+            ExecutaProtegido([&] { FTable->Cancel(); });
+        return false;
+    }
+    return true;
 }

@@ -46,6 +46,11 @@ public:
     // The model row of the table's current row; -1 when none.
     int CurrentRow() const;
 
+    // Why the last setData wrote nothing (a text that does not read, a refused save of the row
+    // being left); empty when it was stored. A grid shows it and keeps the typed text in its cell.
+    const QString& ErroEdicao() const { return FErroEdicao; }
+    void LimpaErroEdicao() { FErroEdicao.clear(); }
+
 signals:
     void CurrentRowChanged(int row);
 
@@ -54,6 +59,7 @@ private:
     QPointer<TMemTable> FTable; // cleared if the table goes first
     QList<TGridColumn> FColumns;
     QList<int> FFieldIndex; // per column, -1 when the field is missing
+    QString FErroEdicao;
 
     // Stored row shown at a model row; -1 for the pending new row, -2 for none.
     int StoredRowAt(int modelRow) const;

@@ -76,7 +76,9 @@ private slots:
     void paginaCheiaPedeOutra();
     void digitarEnviaItem_data();
     void digitarEnviaItem();
+    void itemComGradeNaJanelaDeVariacoes_data();
     void itemComGradeNaJanelaDeVariacoes();
+    void itemSemLinhasFicaDeFora();
     void atualizacaoRecusadaMantemEdicao();
     void cargaQueFalhaVoltaAoNormal_data();
     void cargaQueFalhaVoltaAoNormal();
@@ -264,12 +266,23 @@ void TestCargaEdicao::digitarEnviaItem()
     QCOMPARE(frmPrincipal->cdsVariacao->Filtered(), buscaNasVariacoes);
 }
 
+void TestCargaEdicao::itemComGradeNaJanelaDeVariacoes_data()
+{
+    QTest::addColumn<bool>("pesquisa");
+    QTest::newRow("every line shown") << false;
+    // A search in the variation window hides lines from the window, never from the item: its
+    // quantity and its update are those of all its lines.
+    QTest::newRow("a variation search in force") << true;
+}
+
 void TestCargaEdicao::itemComGradeNaJanelaDeVariacoes()
 {
+    QFETCH(bool, pesquisa);
     Prepara(60);
     Carrega();
     frmPrincipal->show();
     TMemTable* itens = frmPrincipal->cdsItens;
+    TMemTable* variacao = frmPrincipal->cdsVariacao;
     const int linha = PrimeiraLinha(true);
     QVERIFY(linha >= 0);
     const int colQtde = frmPrincipal->dsItens->ColumnOfField("quantidade");
@@ -278,8 +291,20 @@ void TestCargaEdicao::itemComGradeNaJanelaDeVariacoes()
     QCOMPARE(itens->RecNo(), linha + 1);
     QVERIFY(itens->FieldByName("quantidade")->ReadOnly());
     QVERIFY(frmPrincipal->dsItens->Column(colQtde).EllipsisButton);
-    const int nLinhas = frmPrincipal->cdsVariacao->RecordCount();
-    QCOMPARE(nLinhas, 6);
+    const int todas = variacao->RecordCount();
+    QCOMPARE(todas, 6);
+    // What the hidden lines hold stays theirs.
+    double ocultas = 0;
+    if (pesquisa) {
+        const QString primeira = variacao->FieldByName("deslinha")->AsString();
+        variacao->SetFilter("deslinha = '" + primeira + "'");
+        variacao->SetFiltered(true);
+        QVERIFY(variacao->RecordCount() < todas);
+        for (int r : variacao->MasterRangeRows())
+            if (variacao->FieldByName("deslinha")->StringAt(r) != primeira)
+                ocultas += variacao->FieldByName("quantidade")->FloatAt(r);
+    }
+    const int nLinhas = variacao->RecordCount();
     S->LimpaRequisicoes();
     bool digitou = false;
     QTimer::singleShot(0, [&] {
@@ -300,10 +325,47 @@ void TestCargaEdicao::itemComGradeNaJanelaDeVariacoes()
     const QString corpo = QString::fromUtf8(puts[0].Corpo);
     for (int l = 1; l <= nLinhas; ++l)
         QVERIFY2(corpo.contains(QString("\"quantidade\": %1}").arg(l)), qPrintable(corpo));
-    QCOMPARE(corpo.count("variacaolinha"), nLinhas);
-    QCOMPARE(itens->FieldByName("quantidade")->AsFloat(), 21.0);
+    QCOMPARE(corpo.count("variacaolinha"), todas);
+    const double digitadas = nLinhas * (nLinhas + 1) / 2.0;
+    QCOMPARE(itens->FieldByName("quantidade")->AsFloat(), digitadas + ocultas);
     QVERIFY(itens->FieldByName("quantidade")->ReadOnly());
     QCOMPARE(frmPrincipal->SentidoAlteracaoQtde(), saItemToVar);
+    // The server holds the same sum.
+    double noServidor = 0;
+    const QJsonArray guardado = S->Contagens(12345678, 1, itens->FieldByName("codigo")->AsInteger());
+    for (const QJsonValue& c : guardado)
+        for (const QJsonValue& i : c.toObject().value("itens").toArray())
+            for (const QJsonValue& l : i.toObject().value("variacao").toArray())
+                noServidor += l.toObject().value("quantidade").toDouble();
+    QCOMPARE(noServidor, digitadas + ocultas);
+}
+
+void TestCargaEdicao::itemSemLinhasFicaDeFora()
+{
+    // An item that comes with no variation line could never be saved: the load leaves it out and
+    // names it; the rest of the count is there to count.
+    Prepara(60);
+    frmPrincipal->CarregaDadosEmpresa();
+    const QString aberta = frmPrincipal->getContagemAberta();
+    const QByteArray pagina = R"({"datahoracontagem":"05/03/2024 14:30:00","itens":[)"
+        R"({"obrigaserial":false,"obrigalote":false,"codigo":7,"nomeitem":"CANETA AZUL ","custounitario":1.5,)"
+        R"("obrigagrade":false,"barraprincipal":"789","variacao":[]},)"
+        R"({"obrigaserial":false,"obrigalote":false,"codigo":8,"nomeitem":"LAPIS","custounitario":1,)"
+        R"("obrigagrade":false,"barraprincipal":"790","variacao":[{"variacaolinha":0,"desvarlinha":"",)"
+        R"("variacaocoluna":0,"desvarcoluna":"","quantidade":3}]}]})";
+    S->Falha({{"tipo", "status"}, {"status", 200}, {"corpo", QString::fromUtf8(pagina)}, {"caminho", "retornacontagempordata"}});
+    frmPrincipal->CarregaContagem(aberta);
+    QCOMPARE(SeamDialogos::Registro().size(), 1);
+    QCOMPARE(SeamDialogos::Registro().first().Tipo, TDialogoRegistrado::Alerta);
+    QCOMPARE(SeamDialogos::Registro().first().Texto,
+        QString("O item 7 - CANETA AZUL veio do servidor sem nenhuma linha de variação e ficou fora da contagem."));
+    QCOMPARE(SeamDialogos::Registro().first().TipoMSG, mtWarning);
+    QVERIFY(!SeamDialogos::Registro().first().Tempo);
+    QCOMPARE(frmPrincipal->StatusContagem(), stAberta);
+    QCOMPARE(frmPrincipal->cdsItens->RecordCount(), 1);
+    QVERIFY(!frmPrincipal->cdsItens->Locate("codigo", 7));
+    QVERIFY(frmPrincipal->cdsItens->Locate("codigo", 8));
+    QCOMPARE(frmPrincipal->lblQtde->text(), QString("Total de itens: 1"));
 }
 
 void TestCargaEdicao::atualizacaoRecusadaMantemEdicao()
@@ -394,9 +456,26 @@ void TestCargaEdicao::trocaDeFilialRecarrega()
         espera.start();
         frmPrincipal->PNGButton4Click();
     };
+    // A quantity typed and not yet saved is saved before the switch, with the token of the branch
+    // it was typed for; the tables emptied after it drop nothing.
+    frmPrincipal->show();
+    const int linha = PrimeiraLinha(false);
+    QVERIFY(linha >= 0);
+    frmPrincipal->DBGrid1->setFocus();
+    frmPrincipal->DBGrid1->setCurrentIndex(frmPrincipal->dsItens->index(linha, frmPrincipal->dsItens->ColumnOfField("quantidade")));
+    const qint64 codigo = frmPrincipal->cdsItens->FieldByName("codigo")->AsInteger();
+    QTest::keyClicks(frmPrincipal->DBGrid1, "4");
+    QTest::keyClicks(frmPrincipal->DBGrid1->viewport()->findChild<QLineEdit*>(), "21");
+    const QString tokenFilial1 = frmPrincipal->Filial->token();
     S->LimpaRequisicoes();
     troca(1); // branch 2: no open count there
     QVERIFY2(SeamDialogos::Registro().isEmpty(), qPrintable(SeamDialogos::Registro().value(0).Texto));
+    const auto requisicoes = S->Requisicoes();
+    QVERIFY(!requisicoes.isEmpty());
+    QVERIFY2(requisicoes.first().Alvo.endsWith("produtos/atualizaitemcontagem"), qPrintable(requisicoes.first().Alvo));
+    QVERIFY(requisicoes.first().Cabecalhos.contains("Authorization: " + tokenFilial1));
+    QVERIFY(QString::fromUtf8(requisicoes.first().Corpo).contains("\"quantidade\": 421}"));
+    QVERIFY(QJsonDocument(S->Contagens(12345678, 1, codigo)).toJson().contains("421"));
     QCOMPARE(frmPrincipal->Filial->codfil(), 2);
     QCOMPARE(frmPrincipal->Label6->text(), QString("LOJA EXEMPLO COMERCIO DE ROUPAS LTDA"));
     QCOMPARE(S->Requisicoes("conectarfilial").size(), 1);

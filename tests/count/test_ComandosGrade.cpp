@@ -1,6 +1,6 @@
 // labels: gui
 // The item grid's commands without a server: F3 search with the count label, the title-click sort,
-// and both zeroing commands.
+// and both zeroing commands, also under a sort and a search.
 #include "app/UAplicacao.h"
 #include "common/UFuncoes.h"
 #include "count/UPrincipal.h"
@@ -15,6 +15,8 @@
 #include <QTest>
 
 namespace {
+
+using TQuantidades = QMap<int, double>; // item code -> quantity
 
 struct TItem {
     int Codigo;
@@ -37,6 +39,8 @@ private slots:
     void zeraItensSemGrade();
     void zeraTodos();
     void zeraComPesquisaDeQuantidade();
+    void zeraSobOrdemEPesquisa_data();
+    void zeraSobOrdemEPesquisa();
 
 private:
     void Carrega(const QList<TItem>& itens);
@@ -139,6 +143,9 @@ void TestComandosGrade::pesquisaF3_data()
     QTest::newRow("code") << "codigo" << "1520" << "codigo = 1520" << QList<int>{1520};
     QTest::newRow("code that is not a number") << "codigo" << "abc" << "" << QList<int>{30, 10, 1520, 20, 40};
     QTest::newRow("regional decimal") << "quantidade" << "2,5" << "quantidade = 2,5" << QList<int>{1520};
+    // One reading of the number typed, the regional one, for the check and for the filter.
+    QTest::newRow("decimal comma and three places") << "quantidade" << "2,500" << "quantidade = 2,500" << QList<int>{1520};
+    QTest::newRow("thousands separator") << "quantidade" << "2.000" << "quantidade = 2.000" << QList<int>{};
     QTest::newRow("quantity 0 removes the search") << "quantidade" << "0" << "" << QList<int>{30, 10, 1520, 20, 40};
     QTest::newRow("only blanks") << "nome" << "   " << "" << QList<int>{30, 10, 1520, 20, 40};
     QTest::newRow("apostrophe") << "nome" << "d'água" << "nome like '%D''ÁGUA%'" << QList<int>{};
@@ -261,6 +268,67 @@ void TestComandosGrade::zeraComPesquisaDeQuantidade()
     for (int c : {30, 10, 1520, 20})
         QCOMPARE(Quantidade(c), 0.0);
     QCOMPARE(Quantidade(40), -1.0); // not in view: left alone
+}
+
+void TestComandosGrade::zeraSobOrdemEPesquisa_data()
+{
+    QTest::addColumn<bool>("todos"); // "Zerar quantidades de todos produtos." or "Zerar quantidades"
+    QTest::addColumn<QString>("ordem"); // title clicked, "-" in front for a second click
+    QTest::addColumn<QString>("pesquisa");
+    QTest::addColumn<bool>("pesquisaNasVariacoes"); // a variation search hides the second line of 20
+    QTest::addColumn<TQuantidades>("esperado");
+        const TQuantidades zerados{{30, 0}, {10, 0}, {1520, 0}, {20, 0}, {40, 0}};
+    QTest::newRow("all, by quantity") << true << "quantidade" << "" << false << zerados;
+    QTest::newRow("all, by quantity descending") << true << "-quantidade" << "" << false << zerados;
+    QTest::newRow("all, by total cost") << true << "custototal" << "" << false << zerados;
+    QTest::newRow("all, by quantity, name searched") << true << "quantidade" << "nome like '%ARROZ%'" << false
+                                                     << TQuantidades{{30, 0}, {10, 2}, {1520, 2.5}, {20, 5}, {40, 0}};
+    QTest::newRow("all, a variation line hidden") << true << "quantidade" << "" << true
+                                                  << TQuantidades{{30, 0}, {10, 0}, {1520, 0}, {20, 3}, {40, 0}};
+    QTest::newRow("without grid, by quantity") << false << "quantidade" << "" << false
+                                               << TQuantidades{{30, 0}, {10, 0}, {1520, 0}, {20, 5}, {40, 0}};
+    QTest::newRow("without grid, quantity searched") << false << "-custototal" << "quantidade >= 2" << false
+                                                     << TQuantidades{{30, 0}, {10, 0}, {1520, 0}, {20, 5}, {40, -1}};
+}
+
+void TestComandosGrade::zeraSobOrdemEPesquisa()
+{
+    QFETCH(bool, todos);
+    QFETCH(QString, ordem);
+    QFETCH(QString, pesquisa);
+    QFETCH(bool, pesquisaNasVariacoes);
+    QFETCH(TQuantidades, esperado);
+    const QString campo = ordem.startsWith(u'-') ? ordem.mid(1) : ordem;
+    const int coluna = frmPrincipal->dsItens->ColumnOfField(campo);
+    frmPrincipal->DBGrid1TitleClick(coluna);
+    if (ordem.startsWith(u'-'))
+        frmPrincipal->DBGrid1TitleClick(coluna);
+    frmPrincipal->SetFiltroDBGrid(pesquisa);
+    frmPrincipal->FiltraItens();
+    if (pesquisaNasVariacoes) {
+        frmPrincipal->cdsVariacao->SetFilter("varlin = 0");
+        frmPrincipal->cdsVariacao->SetFiltered(true);
+    }
+    SeamDialogos::EnfileiraResposta(true);
+    if (todos)
+        frmPrincipal->Zerarquantidadesdetodosprodutos1Click();
+    else
+        frmPrincipal->ZerarQuantidadesClick();
+    // The user's sort is back; "Zerar quantidades" leaves the rows in code order.
+    if (todos)
+        QCOMPARE(frmPrincipal->cdsItens->IndexName(), campo);
+    else
+        QCOMPARE(frmPrincipal->cdsItens->IndexFieldNames(), QString("codigo"));
+    TQuantidades quantidades;
+    for (int c : esperado.keys())
+        quantidades[c] = Quantidade(c);
+    QCOMPARE(quantidades, esperado);
+    // Each item is the sum of its lines, and a line the variation search hides keeps its count.
+    frmPrincipal->cdsVariacao->SetFiltered(false);
+    frmPrincipal->cdsItens->Locate("codigo", 20);
+    QCOMPARE(frmPrincipal->cdsVariacao->AggregateByName("total")->Value().toDouble(), esperado[20]);
+    frmPrincipal->cdsItens->Locate("codigo", 1520);
+    QCOMPARE(frmPrincipal->cdsVariacao->AggregateByName("total")->Value().toDouble(), esperado[1520]);
 }
 
 ZELVO_TEST_MAIN(TestComandosGrade)

@@ -79,6 +79,8 @@ private slots:
     void cleanup();
     void paginaItens_data();
     void paginaItens();
+    void itensSemLinhas_data();
+    void itensSemLinhas();
     void filialConectada_data();
     void filialConectada();
     void listaContagens_data();
@@ -136,6 +138,9 @@ void TestLeituraContagem::paginaItens_data()
     QTest::newRow("serial and lot items left out, their other fields unread")
         << Pagina({ QJsonObject { { "obrigaserial", true } }, QJsonObject { { "obrigaserial", false }, { "obrigalote", true } },
                Item(3, "C") })
+        << "3|C|789|1|1.5|1.5 [0:ÚNICA=1]" << "";
+    QTest::newRow("items without any line left out (they could never be saved)")
+        << Pagina({ Item(1, "A", {}), Com(Item(2, "B", {}), "obrigagrade", true), Item(3, "C") })
         << "3|C|789|1|1.5|1.5 [0:ÚNICA=1]" << "";
     QTest::newRow("empty page") << Pagina({}) << "" << "";
     QTest::newRow("null name") << Pagina({ Item(1, QJsonValue::Null) }) << "" << "o campo \"nomeitem\" não é um texto";
@@ -198,6 +203,40 @@ void TestLeituraContagem::paginaItens()
         obtido << s;
     }
     QCOMPARE(obtido.join(u'\n'), esperado);
+}
+
+void TestLeituraContagem::itensSemLinhas_data()
+{
+    QTest::addColumn<int>("quantos");
+    QTest::addColumn<QString>("mensagem");
+    QTest::newRow("none") << 0 << "";
+    QTest::newRow("one") << 1
+                         << "O item 1 - ITEM 1 veio do servidor sem nenhuma linha de variação e ficou fora da contagem.";
+    QTest::newRow("two") << 2
+                         << "2 itens vieram do servidor sem nenhuma linha de variação e ficaram fora da contagem:"
+                            "\r\n1 - ITEM 1\r\n2 - ITEM 2";
+    QTest::newRow("seven: five named") << 7
+                                       << "7 itens vieram do servidor sem nenhuma linha de variação e ficaram fora da "
+                                          "contagem:\r\n1 - ITEM 1\r\n2 - ITEM 2\r\n3 - ITEM 3\r\n4 - ITEM 4\r\n"
+                                          "5 - ITEM 5\r\ne mais 2.";
+}
+
+void TestLeituraContagem::itensSemLinhas()
+{
+    QFETCH(int, quantos);
+    QFETCH(QString, mensagem);
+    QJsonArray itens;
+    for (int i = 1; i <= quantos; ++i)
+        itens.append(Item(i, QStringLiteral(" ITEM %1 ").arg(i), {}));
+    itens.append(Item(100, "COM LINHA"));
+    QList<TItemSemLinhas> deixados;
+    TfrmPrincipal* f = frmPrincipal;
+    f->IniciaModoCarga();
+    GravaPaginaItens(Pagina(itens), *f->cdsItens, *f->cdsVariacao, &deixados);
+    f->TerminaModoCarga();
+    QCOMPARE(deixados.size(), quantos);
+    QCOMPARE(f->cdsItens->RecordCount(), 1);
+    QCOMPARE(MensagemItensSemLinhas(deixados), mensagem);
 }
 
 void TestLeituraContagem::filialConectada_data()

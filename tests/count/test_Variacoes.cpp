@@ -1,6 +1,6 @@
 // labels: gui
-// The variation window: every way of closing saves the item with the sum of its lines in view, the
-// F3 search filters the lines, Delete deletes nothing.
+// The variation window: every way of closing saves the item with the sum of all its lines, the F3
+// search filters the lines the window shows (and says so), Delete deletes nothing.
 #include "app/UAplicacao.h"
 #include "common/UFuncoes.h"
 #include "count/UPrincipal.h"
@@ -11,6 +11,7 @@
 #include "ui/UDataGrid.h"
 #include "ui/UMemTableModel.h"
 
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
@@ -142,17 +143,26 @@ void TestVariacoes::pesquisaF3()
         QCOMPARE(linhas->RecordCount(), 2);
         QTest::keyClick(grade, Qt::Key_Delete);
         QCOMPARE(linhas->RecordCount(), 2);
+        // The window says a search is in force, and what it hides.
+        QVERIFY(frmVariacoes->lblPesquisa->isVisible());
+        QCOMPARE(frmVariacoes->lblPesquisa->text(),
+            QString("Pesquisa em vigor: Linha contém \"AZUL\"\n1 de 3 linha oculta (todas contam na quantidade do item)"));
+        // A line typed while another is hidden: the item is still the sum of all three.
+        QVERIFY(DigitaNaGrade(grade, 0, 2, "10"));
         QTest::keyClick(grade, Qt::Key_Escape);
     });
-    // The item takes the sum of the lines in view only; the hidden line keeps its quantity.
-    QCOMPARE(frmPrincipal->cdsItens->FieldByName("quantidade")->AsFloat(), 3.0);
+    QCOMPARE(frmPrincipal->cdsItens->FieldByName("quantidade")->AsFloat(), 15.0);
+    QCOMPARE(frmPrincipal->cdsItens->FieldByName("custototal")->AsFloat(), 37.5);
     QVERIFY(linhas->Filtered());
     NaJanela([&] {
+        // Shown again for the next opening, while the search lasts.
+        QCOMPARE(frmVariacoes->lblPesquisa->text().section('\n', 1), QString("1 de 3 linha oculta (todas contam na quantidade do item)"));
         // Only blanks: every line again (the expression stays, the filter goes off).
         SeamDialogos::EnfileiraTexto(QString("   "));
         QTest::keyClick(frmVariacoes->DBGrid1, Qt::Key_F3);
         QVERIFY(!linhas->Filtered());
         QCOMPARE(linhas->RecordCount(), 3);
+        QVERIFY(!frmVariacoes->lblPesquisa->isVisible());
         // An apostrophe typed is searched for, not an error.
         SeamDialogos::EnfileiraTexto(QString("d'água"));
         QTest::keyClick(frmVariacoes->DBGrid1, Qt::Key_F3);
@@ -161,7 +171,7 @@ void TestVariacoes::pesquisaF3()
         QTest::keyClick(frmVariacoes->DBGrid1, Qt::Key_F3);
         QTest::keyClick(frmVariacoes->DBGrid1, Qt::Key_Escape);
     });
-    QCOMPARE(frmPrincipal->cdsItens->FieldByName("quantidade")->AsFloat(), 6.0);
+    QCOMPARE(frmPrincipal->cdsItens->FieldByName("quantidade")->AsFloat(), 15.0);
     for (const auto& d : SeamDialogos::Registro())
         QVERIFY2(d.Tipo == TDialogoRegistrado::Entrada, qPrintable(d.Texto));
 }
