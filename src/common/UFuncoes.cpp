@@ -372,7 +372,7 @@ QString Tratado(TMetodo metodo, const QString& Url, const QString& Token, const 
             throw EZelvo(MsgErroServidor);
         }
     } catch (const EConexaoHTTP&) {
-        throw EZelvo(MsgSemConexao);
+        throw ESemConexao(MsgSemConexao);
     }
     // The token expired. Answering as if the request had gone through would lose the user's work
     // silently: after a new sign-in the request is sent again, once; without one the operation stops.

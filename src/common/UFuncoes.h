@@ -2,6 +2,8 @@
 // Shared functions of the program: the dialog functions (message, question, wait window,
 // modal window over the dimmed screen) and the application's error display.
 
+#include "common/UErros.h"
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
@@ -105,6 +107,14 @@ QString MetodoPUTTratado(TRequisicaoAntecipada& Antecipado, const QString& Url, 
 // The message of a refusal (status 400, 409, 424) from the server's error array, as those wrappers
 // show it; envio is true for a POST, which also knows the open count and the credit limit.
 QString MensagemRecusaServidor(const QString& corpo, bool envio);
+
+// A server call whose answer never came (no connection, a connection that broke, the time limit, the
+// wait cancelled by the user): its message is MsgSemConexao, and the server may or may not have
+// done what was asked. Callers of writes catch it to ask the server what it now holds.
+class ESemConexao : public EZelvo {
+public:
+    using EZelvo::EZelvo;
+};
 
 inline const QString MsgTokenExpirado = QStringLiteral("Token de acesso expirado! Efetue o login novamente.");
 inline const QString MsgErroServidor = QStringLiteral("Erro desconhecido no servidor.");
