@@ -244,7 +244,7 @@ QString GetURLBase()
             FURLBase = registro->value(QStringLiteral("URLBase")).toString();
         } else {
             registro->setValue(QStringLiteral("URLBase"), URLBasePadrao);
-            registro->sync();
+            GravaRegistro(*registro);
             FURLBase = URLBasePadrao;
         }
     } catch (const std::exception&) {

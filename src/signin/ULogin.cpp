@@ -282,7 +282,7 @@ void TFrmLogin::CriaReg(const QString& User, const QString& Passw, const QString
     registro->setValue(QStringLiteral("Senha"), Passw);
     registro->setValue(QStringLiteral("SalvaSenha"), GravaSenha);
     registro->setValue(QStringLiteral("Entrar"), AcessoAut);
-    registro->sync();
+    GravaRegistro(*registro);
 }
 
 void TFrmLogin::Timer1Timer()
