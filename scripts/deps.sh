@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
     cmake g++ make
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libqt6sql6-sqlite libgl-dev
+    # Qt's own texts (standard buttons, file dialogs, edit menus) in Portuguese; optional at run time
+    qt6-translations-l10n
     xvfb xauth fonts-inter fonts-dejavu-core locales openssl ca-certificates
     # fuzzing (scripts/fuzz.sh): clang 14 and its libFuzzer runtime (libclang_rt.fuzzer-x86_64.a)
     clang libclang-rt-14-dev

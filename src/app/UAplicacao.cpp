@@ -19,7 +19,9 @@
 #include <QElapsedTimer>
 #include <QImageWriter>
 #include <QLayout>
+#include <QLibraryInfo>
 #include <QTimer>
+#include <QTranslator>
 
 #include <memory>
 
@@ -131,12 +133,25 @@ void DestroiJanelas()
     frmPrincipal = nullptr;
 }
 
+bool CarregaTraducoes(const QString& pasta)
+{
+    // Only qtbase: the widgets, dialogs and standard buttons the program shows all come from it.
+    auto traducao = std::make_unique<QTranslator>();
+    if (!traducao->load(QStringLiteral("qtbase_pt_BR"),
+            pasta.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : pasta))
+        return false;
+    QCoreApplication::installTranslator(traducao.get());
+    traducao.release()->setParent(QCoreApplication::instance());
+    return true;
+}
+
 int ExecutaPrograma(int argc, char* argv[])
 {
     TAplicacaoZelvo app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quantara"));
     QApplication::setApplicationDisplayName(QStringLiteral("Zelvo - Quantara"));
     QApplication::setQuitOnLastWindowClosed(false);
+    CarregaTraducoes();
     ConfiguraFontes();
     CriaJanelas();
     AgendaCaptura();

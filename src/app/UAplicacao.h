@@ -8,6 +8,12 @@ class QApplication;
 
 int ExecutaPrograma(int argc, char* argv[]);
 
+// Qt's own texts (standard buttons, file dialogs, the edit menu of a text field) in Brazilian
+// Portuguese like the rest of the program, whatever the computer's language; ExecutaPrograma calls it
+// once the application object is there. Reads Qt's translations folder, or pasta when given. When
+// the translations are not installed Qt's English stays, silently, and the answer is false.
+bool CarregaTraducoes(const QString& pasta = QString());
+
 // Creates every window of the program, hidden, in the fixed order (the count workspace first) and
 // sets their global references; DestroiJanelas releases them in the reverse order.
 void CriaJanelas();
