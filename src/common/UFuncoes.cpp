@@ -182,6 +182,19 @@ bool InputQuery(const QString& ACaption, const QString& APrompt, QString& Value)
     return true;
 }
 
+void ConfiguraDialogoArquivo(QFileDialog& dialogo, bool deveExistir)
+{
+    dialogo.setAcceptMode(deveExistir ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialogo.setFileMode(deveExistir ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialogo.setNameFilters({ QStringLiteral("Arquivos CSV (*.csv)"), QStringLiteral("Todos os arquivos (*)") });
+    // The export's file is a CSV file even when the user typed only a name; the dialog then also
+    // checks that name, with the extension, against the existing files before replacing one.
+    if (!deveExistir)
+        dialogo.setDefaultSuffix(QStringLiteral("csv"));
+    // After the accept mode, which would otherwise put Qt's own title back.
+    dialogo.setWindowTitle(deveExistir ? QStringLiteral("Importar arquivo CSV") : QStringLiteral("Exportar arquivo CSV"));
+}
+
 std::optional<QString> EscolheArquivo(QWidget* dono, bool deveExistir)
 {
     if (SeamDialogos::Ativo()) {
@@ -190,8 +203,7 @@ std::optional<QString> EscolheArquivo(QWidget* dono, bool deveExistir)
         return Seam().Arquivos.isEmpty() ? std::nullopt : Seam().Arquivos.takeFirst();
     }
     QFileDialog dialogo(dono);
-    dialogo.setAcceptMode(QFileDialog::AcceptOpen);
-    dialogo.setFileMode(deveExistir ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    ConfiguraDialogoArquivo(dialogo, deveExistir);
     if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
         return std::nullopt;
     return dialogo.selectedFiles().first();

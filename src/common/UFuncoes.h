@@ -53,9 +53,14 @@ private:
 // cancels, and Value then stays as it was.
 bool InputQuery(const QString& ACaption, const QString& APrompt, QString& Value);
 
-// The system's file-open dialog owned by dono, with no file type filter. With deveExistir false a
-// new name may be typed (the export uses it that way). Nothing when the user cancels.
+// The CSV file dialog owned by dono: with deveExistir an existing file to open (the import), else a
+// file to save (the export), where a new name may be typed, ".csv" is added to a name typed without
+// an extension and replacing an existing file is confirmed first. It lists CSV files, or every file.
+// Nothing when the user cancels.
 std::optional<QString> EscolheArquivo(QWidget* dono, bool deveExistir);
+// The settings of EscolheArquivo's dialog, apart so that they can be checked without showing it.
+class QFileDialog;
+void ConfiguraDialogoArquivo(QFileDialog& dialogo, bool deveExistir);
 
 // Repaint what is pending and process the pending window messages once.
 void ProcessaMensagens();
