@@ -90,6 +90,9 @@ TResposta TBackoffice::Servidor(const TRequisicao& req, const QByteArray& caminh
             r.Corpo = falha.Corpo;
         } else if (falha.Tipo == u"queda") {
             r.Modo = TResposta::TModo::Queda;
+        } else if (falha.Tipo == u"feitaqueda") {
+            r = FApi.Atende(req, caminho, consulta);
+            r.Modo = TResposta::TModo::Queda;
         } else if (falha.Tipo == u"meia") {
             r = FApi.Atende(req, caminho, consulta);
             r.Modo = TResposta::TModo::Meia;
@@ -173,7 +176,7 @@ TResposta TBackoffice::Falhas(const TRequisicao& req)
         const QJsonObject o = v.toObject();
         TFalha f;
         f.Tipo = o.value(QStringLiteral("tipo")).toString();
-        static const QStringList tipos { QStringLiteral("status"), QStringLiteral("queda"), QStringLiteral("meia"),
+        static const QStringList tipos { QStringLiteral("status"), QStringLiteral("queda"), QStringLiteral("feitaqueda"), QStringLiteral("meia"),
             QStringLiteral("naojson"), QStringLiteral("atraso"), QStringLiteral("vazio"), QStringLiteral("silencio"),
             QStringLiteral("desliga") };
         if (!tipos.contains(f.Tipo))

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -13,6 +14,7 @@
 #include <QSslConfiguration>
 #include <QTimer>
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -79,9 +81,63 @@ const QSslConfiguration& ConfiguracaoSsl()
 bool ErroDeRede(QNetworkReply::NetworkError erro)
 {
     const int e = int(erro);
-    // Network and proxy layer errors, and an exchange the server broke off.
-    return (e >= 1 && e <= 199) || erro == QNetworkReply::ProtocolFailure;
+    // Network and proxy layer errors, and an exchange the server broke off. A write that may be sent
+    // only once fails with ContentReSendError where Qt would have sent it again after its
+    // connection closed (see TCorpoUnico): that too is a connection that broke.
+    return (e >= 1 && e <= 199) || erro == QNetworkReply::ProtocolFailure || erro == QNetworkReply::ContentReSendError;
 }
+
+// Qt's HTTP layer sends a request again, by itself, when its kept-alive connection closes before
+// any answer. That is right when the server had closed a connection left idle (it never saw the
+// request), and wrong when the server took the request and then failed: a count opened or finished
+// twice. Which of the two happened cannot be told, so a write that must not be carried out twice
+// is never sent again: it fails as a broken connection, and the caller asks the server what it
+// now holds. These are the sign-in, the opening, the finish and the deletion of a count (any POST
+// or DELETE, but the branch connection, which only issues a token; and the finish among the PUTs,
+// which otherwise set values that may be set twice).
+bool EnviaUmaVez(const QByteArray& verbo, const QString& Url)
+{
+    const QString caminho = Url.section(u'?', 0, 0);
+    if (verbo == "POST")
+        return caminho != QLatin1String("tokens/conectarfilial");
+    if (verbo == "PUT")
+        return caminho == QLatin1String("produtos/finalizacontagem");
+    return verbo == "DELETE";
+}
+
+// The body of a write sent only once. To send a request again Qt rewinds its body; this one cannot
+// be rewound (a sequential device whose reset() refuses), so Qt gives the second send up with
+// ContentReSendError before anything reaches the server. Qt reads it only while it sends it, so it
+// goes with the request's Content-Length and without Qt's own copy of the body.
+class TCorpoUnico : public QIODevice {
+public:
+    TCorpoUnico(QByteArray dados, QObject* dono)
+        : QIODevice(dono)
+        , FDados(std::move(dados))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    // The base class would seek, which a sequential device answers with a warning.
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return FDados.size() - FLidos + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* destino, qint64 maximo) override
+    {
+        if (FLidos >= FDados.size())
+            return -1;
+        const qint64 n = qMin(maximo, qint64(FDados.size()) - FLidos);
+        std::memcpy(destino, FDados.constData() + FLidos, size_t(n));
+        FLidos += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray FDados;
+    qint64 FLidos = 0;
+};
 
 std::unique_ptr<TEnvio> Dispara(const QByteArray& verbo, const QString& Url, const QString& Token, const QString* Objeto)
 {
@@ -109,7 +165,19 @@ std::unique_ptr<TEnvio> Dispara(const QByteArray& verbo, const QString& Url, con
     const QByteArray corpo = Objeto ? Objeto->toUtf8() : QByteArray();
     auto envio = std::make_unique<TEnvio>();
     envio->Url = url;
-    if (verbo == "GET")
+    if (EnviaUmaVez(verbo, Url)) {
+        pedido.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        pedido.setHeader(QNetworkRequest::ContentLengthHeader, qint64(corpo.size()));
+        auto unico = std::make_unique<TCorpoUnico>(corpo, nullptr);
+        if (verbo == "POST")
+            envio->Resposta.reset(gerenciador.post(pedido, unico.get()));
+        else if (verbo == "PUT")
+            envio->Resposta.reset(gerenciador.put(pedido, unico.get()));
+        else
+            envio->Resposta.reset(gerenciador.sendCustomRequest(pedido, verbo, unico.get()));
+        // The reply reads it while the request goes out, and takes it along when it goes.
+        unico.release()->setParent(envio->Resposta.get());
+    } else if (verbo == "GET")
         envio->Resposta.reset(gerenciador.get(pedido));
     else if (verbo == "DELETE")
         envio->Resposta.reset(gerenciador.deleteResource(pedido));

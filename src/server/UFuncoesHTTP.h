@@ -4,6 +4,11 @@
 // header, returning the answer's body as text. The caller waits for the answer; meanwhile windows
 // repaint but no user input is taken. Failures leave as the three errors below; nothing here turns
 // them into user messages (the server call wrappers of UFuncoes do).
+//
+// The connection is kept open between requests, and Qt sends a request again by itself when that
+// connection closes before any answer. The writes that must not be carried out twice (the sign-in,
+// the opening, the finish and the deletion of a count) are never sent again: a connection that
+// drops under them fails them with EConexaoHTTP, whether or not the server carried them out.
 
 #include "common/UErros.h"
 

@@ -244,6 +244,7 @@ private slots:
     void falhas_data();
     void falhas();
     void falhaSoOndeCasa();
+    void quedaDepoisDeFeita();
     void silencioEDesliga();
     void expiracaoDoToken();
 };
@@ -816,6 +817,9 @@ void TestBackoffice::falhas_data()
     QTest::newRow("queda") << QJsonObject { { QStringLiteral("tipo"), QStringLiteral("queda") },
         { QStringLiteral("vezes"), 2 } }
                            << 0 << true << QByteArray() << 2 << 0;
+    QTest::newRow("feitaqueda") << QJsonObject { { QStringLiteral("tipo"), QStringLiteral("feitaqueda") },
+        { QStringLiteral("vezes"), 2 } }
+                                << 0 << true << QByteArray() << 2 << 0;
     QTest::newRow("meia") << QJsonObject { { QStringLiteral("tipo"), QStringLiteral("meia") } } << 200 << true
                           << QByteArray("METADE") << 1 << 0;
     QTest::newRow("naojson") << QJsonObject { { QStringLiteral("tipo"), QStringLiteral("naojson") } } << 200 << false
@@ -882,6 +886,31 @@ void TestBackoffice::falhaSoOndeCasa()
     const TResultado depois = Get(QStringLiteral("empresa/configuracoes"));
     QCOMPARE(depois.Status, 200);
     QVERIFY(Json(depois.Corpo).object().contains(QStringLiteral("razaosocial")));
+}
+
+void TestBackoffice::quedaDepoisDeFeita()
+{
+    // The write is carried out and stored, but its answer never comes; a plain drop stores nothing.
+    Semeia(10, Data, true, 0.0, 0.0);
+    const qint64 codigo = Pagina(Data, 0)[QStringLiteral("itens")][0][QStringLiteral("codigo")].toInteger();
+    const auto quantidade = [&] {
+        const QJsonObject contagem = FServidor->Contagens(12345678, 1, codigo)[0].toObject();
+        return contagem[QStringLiteral("itens")][0][QStringLiteral("variacao")][0][QStringLiteral("quantidade")].toDouble();
+    };
+    const QString item = QStringLiteral("produtos/atualizaitemcontagem");
+    // (Qt sends a request again once when the connection drops before any answer: drop both.)
+    FServidor->LimpaRequisicoes();
+    FServidor->Falha({ { QStringLiteral("tipo"), QStringLiteral("feitaqueda") }, { QStringLiteral("vezes"), 2 } });
+    const TResultado r = Put(item, CorpoItem(Data, codigo, "1", Linha(0, 0, "7")));
+    QCOMPARE(r.Status, 0);
+    QCOMPARE(r.Erro, QNetworkReply::RemoteHostClosedError);
+    QCOMPARE(FServidor->Requisicoes().size(), 2);
+    QCOMPARE(quantidade(), 7.0);
+    // (Qt gives a connection one more try only after an answer came on it.)
+    QCOMPARE(Get(QStringLiteral("empresa/configuracoes")).Status, 200);
+    FServidor->Falha({ { QStringLiteral("tipo"), QStringLiteral("queda") }, { QStringLiteral("vezes"), 2 } });
+    QCOMPARE(Put(item, CorpoItem(Data, codigo, "1", Linha(0, 0, "4"))).Erro, QNetworkReply::RemoteHostClosedError);
+    QCOMPARE(quantidade(), 7.0);
 }
 
 void TestBackoffice::silencioEDesliga()

@@ -41,6 +41,8 @@ private slots:
     void whatGoesOnTheWire();
     void answersAndFailures();
     void requestRightAfterABreak();
+    void writeSentOnce_data();
+    void writeSentOnce();
     void deleteReturnsNothing();
     void baseUrlRules();
     void certificateMustVerify();
@@ -166,6 +168,94 @@ void TestUFuncoesHTTP::requestRightAfterABreak()
         }
         QCOMPARE(S->Requisicoes().size(), 1);
     }
+}
+
+void TestUFuncoesHTTP::writeSentOnce_data()
+{
+    QTest::addColumn<QString>("verbo");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("falha");
+    QTest::addColumn<bool>("reusada"); // sent on a connection that carried a request before
+    QTest::addColumn<bool>("umaVez");
+    struct TEscrita {
+        const char* Nome;
+        const char* Verbo;
+        const char* Url;
+        bool UmaVez;
+    };
+    const TEscrita escritas[] = {
+        { "sign-in", "POST", "tokens/autenticacao", true },
+        { "opening", "POST", "produtos/aberturacontagemcabecalho", true },
+        { "finish", "PUT", "produtos/finalizacontagem", true },
+        { "deletion", "DELETE", "produtos/aberturacontagem?01/02/2020 10:00:00", true },
+        { "item update", "PUT", "produtos/atualizaitemcontagem", false },
+        { "balance batch", "PUT", "produtos/atualizasaldocontagem", false },
+        { "branch connection", "POST", "tokens/conectarfilial", false },
+        { "GET", "GET", "empresa/configuracoes", false },
+    };
+    for (const TEscrita& e : escritas) {
+        for (const char* falha : { "queda", "feitaqueda" }) {
+            for (const bool reusada : { false, true }) {
+                const QByteArray nome = QByteArray(e.Nome) + ", " + falha + (reusada ? ", kept-alive" : ", new connection");
+                QTest::newRow(nome.constData()) << e.Verbo << e.Url << falha << reusada << e.UmaVez;
+            }
+        }
+    }
+}
+
+void TestUFuncoesHTTP::writeSentOnce()
+{
+    // A connection that drops before the answer: a write that must not be carried out twice reaches
+    // the server once and fails as a broken connection, whether or not the server carried it out;
+    // any other request is sent again once, as Qt does, and gets its answer.
+    QFETCH(QString, verbo);
+    QFETCH(QString, url);
+    QFETCH(QString, falha);
+    QFETCH(bool, reusada);
+    QFETCH(bool, umaVez);
+    const QString token = Token(*S);
+    if (reusada)
+        MetodoGET("empresa/configuracoes", token);
+    else
+        FechaConexoes();
+    S->LimpaRequisicoes();
+    const QString caminho = url.section('?', 0, 0);
+    S->Falha({ { "tipo", falha }, { "caminho", caminho } });
+    const QString corpo = R"({"datahoracontagem":"01/02/2020 10:00:00"})";
+    const auto envia = [&] {
+        if (verbo == "GET")
+            MetodoGET(url, token);
+        else if (verbo == "POST")
+            MetodoPOST(url, token, corpo);
+        else if (verbo == "PUT")
+            MetodoPUT(url, token, corpo);
+        else
+            MetodoDELETE(url, token);
+    };
+    bool semConexao = false;
+    try {
+        envia();
+    } catch (const EConexaoHTTP&) {
+        semConexao = true;
+    } catch (const EProtocoloHTTP&) {
+        // A refusal of the made-up body: the request was answered.
+    }
+    QCOMPARE(semConexao, umaVez);
+    QCOMPARE(S->Requisicoes(caminho).size(), umaVez ? 1 : 2);
+    // What went the second time is what went the first.
+    const auto r = S->Requisicoes(caminho);
+    if (r.size() == 2) {
+        QCOMPARE(r[1].Cabecalhos, r[0].Cabecalhos);
+        QCOMPARE(r[1].Corpo, r[0].Corpo);
+    }
+    // Nothing of the broken exchange is left to spoil the next request, nor the same one sent anew.
+    QVERIFY(MetodoGET("empresa/configuracoes", token).contains("razaosocial"));
+    S->LimpaRequisicoes();
+    try {
+        envia();
+    } catch (const EProtocoloHTTP&) {
+    }
+    QCOMPARE(S->Requisicoes(caminho).size(), 1);
 }
 
 void TestUFuncoesHTTP::deleteReturnsNothing()

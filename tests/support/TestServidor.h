@@ -56,7 +56,7 @@ public:
     // Those whose target contains the text.
     QList<TRequisicao> Requisicoes(const QString& trecho);
     void LimpaRequisicoes();
-    // Faults for the next requests: {"tipo": "status"|"queda"|"meia"|"naojson"|"atraso"|"vazio"|"silencio"|"desliga",
+    // Faults for the next requests: {"tipo": "status"|"queda"|"feitaqueda"|"meia"|"naojson"|"atraso"|"vazio"|"silencio"|"desliga",
     // "caminho", "metodo", "vezes", "status", "corpo", "ms"}.
     void Falha(const QJsonObject& falha);
     void Falhas(const QJsonArray& falhas);
