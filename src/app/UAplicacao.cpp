@@ -105,11 +105,13 @@ void CriaJanelas()
     frmListaContagens = new TfrmListaContagens(frmPrincipal);
     frmVariacoes = new TfrmVariacoes(frmPrincipal);
     DefineRenovacaoToken(RenovaTokenPeloLogin);
+    DefineAvisoEspera(MostraEsperaServidor);
 }
 
 void DestroiJanelas()
 {
     DefineRenovacaoToken(nullptr);
+    DefineAvisoEspera(nullptr);
     // The satellites are children of the main window; they go first, in the reverse order.
     delete frmVariacoes;
     frmVariacoes = nullptr;

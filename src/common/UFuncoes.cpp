@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTimer>
 #include <memory>
 
@@ -209,15 +210,25 @@ std::optional<QString> EscolheArquivo(QWidget* dono, bool deveExistir)
     return dialogo.selectedFiles().first();
 }
 
-TFrmAguarde* MostraAguarde(const QString& Texto)
+namespace {
+
+// The wait window shown over its own dimming overlay, which goes with it.
+void ExibeAguarde(TFrmAguarde* frm, const QString& Texto)
 {
-    auto frm = std::make_unique<TFrmAguarde>();
-    auto* esmanhecer = new TFrmEsmanhecer(frm.get());
-    esmanhecer->FrmPai = frm.get();
+    auto* esmanhecer = new TFrmEsmanhecer(frm);
+    esmanhecer->FrmPai = frm;
     frm->DefineTexto(Texto);
     frm->MostraTexto();
     esmanhecer->show();
     frm->show();
+}
+
+} // namespace
+
+TFrmAguarde* MostraAguarde(const QString& Texto)
+{
+    auto frm = std::make_unique<TFrmAguarde>();
+    ExibeAguarde(frm.get(), Texto);
     return frm.release();
 }
 
@@ -243,9 +254,15 @@ void AbrirTela(QApplication* App, QDialog* Formulario)
     Formulario->exec();
 }
 
+namespace {
+TAguardeEscopo* GEscopoAguarde = nullptr; // the innermost one up
+} // namespace
+
 TAguardeEscopo::TAguardeEscopo(const QString& texto)
     : FJanela(MostraAguarde(texto))
+    , FAnterior(GEscopoAguarde)
 {
+    GEscopoAguarde = this;
     // Painted now, before the work that follows holds the screen.
     FJanela->repaint();
     ProcessaMensagens();
@@ -254,7 +271,58 @@ TAguardeEscopo::TAguardeEscopo(const QString& texto)
 
 TAguardeEscopo::~TAguardeEscopo()
 {
+    GEscopoAguarde = FAnterior;
     FechaAguarde(FJanela);
+}
+
+namespace {
+
+// A late request shown in a wait window: the one of the work under way, or one of its own.
+class TEsperaNaJanela : public TEsperaLonga {
+public:
+    explicit TEsperaNaJanela(std::function<void()> cancela)
+    {
+        if (GEscopoAguarde) {
+            FJanela = GEscopoAguarde->Janela();
+        } else {
+            FPropria.reset(new TFrmAguarde);
+            FJanela = FPropria.get();
+        }
+        // A request that waits inside the wait of another (sent from a timer meanwhile) takes the
+        // button over, and gives it back when it ends.
+        if (FJanela->CancelarVisivel())
+            FAnterior = FJanela->Cancela();
+        // A window of its own is modal from its first show.
+        FJanela->MostraCancelar(std::move(cancela));
+        if (FPropria)
+            ExibeAguarde(FPropria.get(), MsgAguardandoServidor);
+    }
+    ~TEsperaNaJanela() override
+    {
+        if (!FJanela)
+            return;
+        if (FAnterior)
+            FJanela->MostraCancelar(FAnterior);
+        else
+            FJanela->EscondeCancelar();
+    }
+    TEsperaNaJanela(const TEsperaNaJanela&) = delete;
+    TEsperaNaJanela& operator=(const TEsperaNaJanela&) = delete;
+
+private:
+    QPointer<TFrmAguarde> FJanela;
+    std::function<void()> FAnterior;
+    struct TFecha {
+        void operator()(TFrmAguarde* janela) const { FechaAguarde(janela); }
+    };
+    std::unique_ptr<TFrmAguarde, TFecha> FPropria;
+};
+
+} // namespace
+
+std::unique_ptr<TEsperaLonga> MostraEsperaServidor(std::function<void()> cancela)
+{
+    return std::make_unique<TEsperaNaJanela>(std::move(cancela));
 }
 
 void TAguardeEscopo::Texto(const QString& texto)

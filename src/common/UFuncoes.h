@@ -9,6 +9,7 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QApplication;
@@ -30,7 +31,8 @@ void FechaAguarde(TFrmAguarde* aguarde);
 void AbrirTela(QApplication* App, QDialog* Formulario);
 
 // Scope guard for the wait window: shown and painted on construction (pending window messages are
-// processed once), closed on destruction on every path.
+// processed once), closed on destruction on every path. A request to the server that is late while
+// it is up gives it "Cancelar" (see MostraEsperaServidor).
 class TAguardeEscopo {
 public:
     explicit TAguardeEscopo(const QString& texto);
@@ -47,7 +49,16 @@ public:
 private:
     TFrmAguarde* FJanela;
     QElapsedTimer FUltimaPintura;
+    TAguardeEscopo* FAnterior; // the scope this one is inside of, if any
 };
+
+// The program's notice of a late answer from the server (installed with DefineAvisoEspera): the wait
+// window of the innermost TAguardeEscopo gains "Cancelar", keeping its text; with none up, a wait
+// window with MsgAguardandoServidor and "Cancelar" appears. Modal while the request waits; the
+// button goes, or the window closes, when the request ends.
+class TEsperaLonga;
+std::unique_ptr<TEsperaLonga> MostraEsperaServidor(std::function<void()> cancela);
+inline const QString MsgAguardandoServidor = QStringLiteral("Aguardando resposta do servidor...");
 
 // Asks for a text in a small input box (caption, prompt, starting with Value); false when the user
 // cancels, and Value then stays as it was.

@@ -25,8 +25,8 @@ namespace {
 int FEnviosEmCurso = 0;
 } // namespace
 
-// One request on its way: the reply, and whether the connection was made before the connection
-// time-out (started when the request was sent) ran out.
+// One request on its way: the reply, whether the connection was made before the connection
+// time-out (started when the request was sent) ran out, and why it was cut short, if it was.
 struct TEnvio {
     TEnvio() { ++FEnviosEmCurso; }
     ~TEnvio() { --FEnviosEmCurso; }
@@ -39,8 +39,11 @@ struct TEnvio {
                                                                            r->deleteLater();
                                                                        } };
     QTimer Prazo;
+    QTimer Limite;
     bool Conectado = false;
     bool SemConexao = false;
+    bool Esgotado = false; // the overall limit ran out
+    bool Cancelado = false; // by the user
 };
 
 namespace {
@@ -48,6 +51,7 @@ namespace {
 QString FURLBase;
 std::optional<QSslConfiguration> FConfiguracaoSsl;
 QPointer<QNetworkAccessManager> FGerenciador;
+TAvisoEspera FAvisoEspera;
 
 // One manager for the whole run: it keeps the TLS connection to the server open between requests,
 // which spares a handshake per request and changes nothing the server or the user can see.
@@ -150,7 +154,6 @@ std::unique_ptr<TEnvio> Dispara(const QByteArray& verbo, const QString& Url, con
     pedido.setSslConfiguration(ConfiguracaoSsl());
     pedido.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     pedido.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    pedido.setTransferTimeout(TransporteHTTP::TempoSilencioMs);
     // The token goes as the whole value; an empty token still sends the header, empty (a null
     // value would make Qt leave the header out).
     QByteArray token = Token.toUtf8();
@@ -199,25 +202,60 @@ std::unique_ptr<TEnvio> Dispara(const QByteArray& verbo, const QString& Url, con
     QObject::connect(resposta, &QNetworkReply::requestSent, resposta, marcaConectado);
     QObject::connect(resposta, &QNetworkReply::metaDataChanged, resposta, marcaConectado);
     e->Prazo.start(TransporteHTTP::TempoConexaoMs);
+    e->Limite.setSingleShot(true);
+    QObject::connect(&e->Limite, &QTimer::timeout, resposta, [e] {
+        e->Esgotado = true;
+        e->Resposta->abort();
+    });
+    e->Limite.start(TransporteHTTP::TempoLimiteMs);
     return envio;
+}
+
+// Waits for the answer in a loop of its own. Clicks and keys wait meanwhile (keys typed during a
+// short request reach their window once it is done); when the answer is late, the installed notice
+// is told, with the way to cancel, and from then on the wait takes the user's input, which the
+// notice confines to its own window.
+void EsperaResposta(TEnvio& envio)
+{
+    QNetworkReply* resposta = envio.Resposta.get();
+    if (resposta->isFinished())
+        return;
+    QEventLoop laco;
+    QObject::connect(resposta, &QNetworkReply::finished, &laco, &QEventLoop::quit);
+    QTimer aviso;
+    aviso.setSingleShot(true);
+    QObject::connect(&aviso, &QTimer::timeout, &laco, [&laco] { laco.exit(1); });
+    if (FAvisoEspera)
+        aviso.start(TransporteHTTP::TempoAvisoMs);
+    if (laco.exec(QEventLoop::ExcludeUserInputEvents) != 1 || resposta->isFinished())
+        return;
+    TEnvio* e = &envio;
+    const std::unique_ptr<TEsperaLonga> espera = FAvisoEspera([e] {
+        e->Cancelado = true;
+        e->Resposta->abort();
+    });
+    // The notice may have let the loop turn, and the answer come meanwhile.
+    if (!resposta->isFinished())
+        laco.exec(espera ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
 }
 
 QString Aguarda(TEnvio& envio)
 {
-    QNetworkReply* resposta = envio.Resposta.get();
-    if (!resposta->isFinished()) {
-        QEventLoop laco;
-        QObject::connect(resposta, &QNetworkReply::finished, &laco, &QEventLoop::quit);
-        laco.exec(QEventLoop::ExcludeUserInputEvents);
-    }
+    EsperaResposta(envio);
     envio.Prazo.stop();
+    envio.Limite.stop();
 
+    QNetworkReply* resposta = envio.Resposta.get();
     const QByteArray dados = resposta->isOpen() ? resposta->readAll() : QByteArray();
     const QNetworkReply::NetworkError erro = resposta->error();
-    if (envio.SemConexao || ErroDeRede(erro)) {
-        const QString motivo = envio.SemConexao
-            ? QStringLiteral("Tempo esgotado ao conectar com %1").arg(envio.Url.host())
-            : resposta->errorString();
+    if (envio.SemConexao || envio.Esgotado || envio.Cancelado || ErroDeRede(erro)) {
+        QString motivo = resposta->errorString();
+        if (envio.SemConexao)
+            motivo = QStringLiteral("Tempo esgotado ao conectar com %1").arg(envio.Url.host());
+        else if (envio.Esgotado)
+            motivo = QStringLiteral("Tempo esgotado aguardando a resposta de %1").arg(envio.Url.host());
+        else if (envio.Cancelado)
+            motivo = QStringLiteral("Espera pela resposta de %1 cancelada").arg(envio.Url.host());
         // A connection that broke is not used again. Qt hears of its closing more than once, and a
         // late notice would fail the next request, sent on the same connection slot, without it
         // ever reaching the server. Connections still carrying another request are left alone.
@@ -319,6 +357,11 @@ QString GetURLBase()
         FURLBase = URLBasePadrao;
     }
     return FURLBase;
+}
+
+void DefineAvisoEspera(TAvisoEspera aviso)
+{
+    FAvisoEspera = std::move(aviso);
 }
 
 void FechaConexoes()

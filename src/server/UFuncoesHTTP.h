@@ -2,7 +2,8 @@
 // HTTP transport to the back-office server: one JSON request over HTTPS (TLS 1.2, server certificate
 // verified) to the base URL joined with a relative path, with the token in the "Authorization"
 // header, returning the answer's body as text. The caller waits for the answer; meanwhile windows
-// repaint but no user input is taken. Failures leave as the three errors below; nothing here turns
+// repaint but no user input is taken, unless the answer is late and the notice of a late answer
+// takes it (see DefineAvisoEspera). Failures leave as the three errors below; nothing here turns
 // them into user messages (the server call wrappers of UFuncoes do).
 //
 // The connection is kept open between requests, and Qt sends a request again by itself when that
@@ -15,6 +16,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <memory>
 
 // Anything that is neither a refusal by the server nor a broken connection (an unusable URL...).
@@ -77,9 +79,29 @@ void ReiniciaTransporte();
 // Closes the connections kept open: the next request connects (and shakes hands) anew.
 void FechaConexoes();
 
+// A request whose answer is late. When a request has waited TempoAvisoMs, the transport calls the
+// installed notice with the way to cancel that request (cancelled, it fails as EConexaoHTTP), and
+// keeps what the notice returns until the request ends, answered or not; then it destroys it.
+// While it holds one, the wait takes the user's clicks and keys, so the notice must leave only its
+// own window reachable. A notice that returns nothing leaves the wait taking no input. The program
+// installs its wait window (MostraEsperaServidor in UFuncoes); with none installed a request just
+// waits. A request sent ahead is told about when its answer is asked for and late.
+class TEsperaLonga {
+public:
+    virtual ~TEsperaLonga() = default;
+};
+using TAvisoEspera = std::function<std::unique_ptr<TEsperaLonga>(std::function<void()> cancela)>;
+void DefineAvisoEspera(TAvisoEspera aviso);
+
 namespace TransporteHTTP {
 // Connection time-out: a server that does not accept the connection within this time counts as
-// unreachable. A request under way is cut only after a long silence (see TempoSilencioMs).
+// unreachable.
 inline int TempoConexaoMs = 15000;
-inline int TempoSilencioMs = 15 * 60 * 1000;
+// No request lasts longer than this from its sending, answer read: past it, it fails as EConexaoHTTP.
+// Opening a count on a large catalogue keeps the server busy for minutes without a word; the limit
+// leaves that room, and a user who does not want to wait cancels.
+inline int TempoLimiteMs = 30 * 60 * 1000;
+inline int& TempoSilencioMs = TempoLimiteMs; // the limit's former name
+// The wait after which the notice of a late answer is given.
+inline int TempoAvisoMs = 1000;
 } // namespace TransporteHTTP

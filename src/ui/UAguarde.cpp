@@ -1,5 +1,9 @@
 #include "ui/UAguarde.h"
 
+#include "ui/UBotaoImagem.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -22,6 +26,19 @@ TFrmAguarde::TFrmAguarde(QWidget* parent)
     opcao.setAlignment(Qt::AlignHCenter);
     MmMensagem->document()->setDefaultTextOption(opcao);
 
+    QWidget* dentro = nullptr;
+    BtnCancelar = CriaBotaoEmoldurado(QRect(361, 185, 110, 32), QStringLiteral("PnlCancelar"),
+        QStringLiteral("PnlCancelarDentro"), QStringLiteral("BtnCancelar"), QStringLiteral("Cancelar"),
+        QStringLiteral("Deixar de esperar pelo servidor"), QStringLiteral(":/assets/icones/cancelar.svg"), &PnlCancelar,
+        &dentro);
+    // A click only: a key (a scanner's Enter, a space) must never give up a count being opened.
+    BtnCancelar->setFocusPolicy(Qt::NoFocus);
+    PnlCancelar->hide();
+    connect(BtnCancelar, &TBotaoImagem::clicked, this, [this] {
+        if (const std::function<void()> cancela = FCancela)
+            cancela();
+    });
+
     FAtualiza = new QTimer(this);
     FAtualiza->setSingleShot(true);
     FAtualiza->setInterval(0);
@@ -40,4 +57,60 @@ void TFrmAguarde::MostraTexto()
     FAtualiza->stop();
     if (MmMensagem->toPlainText() != FTexto)
         MmMensagem->setPlainText(FTexto);
+}
+
+void TFrmAguarde::MostraCancelar(std::function<void()> cancela)
+{
+    FCancela = std::move(cancela);
+    if (CancelarVisivel())
+        return;
+    FModalidadeAnterior = windowModality();
+    DefineModalidade(Qt::ApplicationModal);
+    PnlCancelar->show();
+    if (isVisible()) {
+        raise();
+        activateWindow();
+    }
+}
+
+void TFrmAguarde::EscondeCancelar()
+{
+    FCancela = nullptr;
+    if (!CancelarVisivel())
+        return;
+    PnlCancelar->hide();
+    DefineModalidade(FModalidadeAnterior);
+}
+
+bool TFrmAguarde::CancelarVisivel() const
+{
+    return !PnlCancelar->isHidden();
+}
+
+void TFrmAguarde::DefineModalidade(Qt::WindowModality modalidade)
+{
+    if (windowModality() == modalidade)
+        return;
+    // Qt takes a new modality at the next show only.
+    const bool visivel = isVisible();
+    if (visivel)
+        hide();
+    setWindowModality(modalidade);
+    if (visivel)
+        show();
+}
+
+void TFrmAguarde::keyPressEvent(QKeyEvent* event)
+{
+    // Escape would close the dialog under the work it reports.
+    event->accept();
+}
+
+void TFrmAguarde::closeEvent(QCloseEvent* event)
+{
+    // Only the program closes it (FechaAguarde), when the work is over.
+    if (event->spontaneous())
+        event->ignore();
+    else
+        TFrmDialogo::closeEvent(event);
 }

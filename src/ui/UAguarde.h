@@ -1,8 +1,11 @@
 #pragma once
-// Wait notice shown around long work by MostraAguarde / FechaAguarde (or TAguardeEscopo). It has no
-// buttons and takes no keys; its text changes between the steps of the work.
+// Wait notice shown around long work by MostraAguarde / FechaAguarde (or TAguardeEscopo). It takes
+// no keys; its text changes between the steps of the work. While a request to the server is late it
+// shows "Cancelar" and is modal: the only thing the user can reach is that button.
 
 #include "ui/UMensagem.h"
+
+#include <functional>
 
 class QTimer;
 
@@ -23,9 +26,25 @@ public:
     const QString& Texto() const { return FTexto; }
     void MostraTexto(); // into the memo now
 
+    QWidget* PnlCancelar; // the button's frame
+    TBotaoImagem* BtnCancelar;
+    // Shows "Cancelar", which calls cancela when clicked, and makes the window modal.
+    void MostraCancelar(std::function<void()> cancela);
+    // Takes the button away and gives the window back the modality it had.
+    void EscondeCancelar();
+    bool CancelarVisivel() const;
+    const std::function<void()>& Cancela() const { return FCancela; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    void DefineModalidade(Qt::WindowModality modalidade);
     QString FTexto;
     QTimer* FAtualiza;
+    std::function<void()> FCancela;
+    Qt::WindowModality FModalidadeAnterior = Qt::NonModal;
 };
 
 // The instance the application creates at start; the dialog functions make their own.
