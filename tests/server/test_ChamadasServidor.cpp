@@ -134,6 +134,12 @@ void TestChamadasServidor::falhas_data()
     QTest::newRow("error object without developer text") << todos << status(400, R"([{"mensagemusuario":"x"}])") << MsgErroServidor;
     QTest::newRow("empty error array") << todos << status(400, "[]") << MsgErroServidor;
     QTest::newRow("connection dropped") << todos << QJsonObject{{"tipo", "queda"}, {"vezes", 2}} << MsgSemConexao;
+    // The finish and the deletion of a count are never sent twice: one drop, before or after the
+    // server carried them out, is the connection message.
+    QTest::newRow("dropped once, write sent once")
+        << QStringList{"PUT", "DELETE"} << QJsonObject{{"tipo", "queda"}} << MsgSemConexao;
+    QTest::newRow("carried out then dropped, write sent once")
+        << QStringList{"PUT", "DELETE"} << QJsonObject{{"tipo", "feitaqueda"}} << MsgSemConexao;
     QTest::newRow("dropped half-way") << QStringList{"GET", "POST"} << QJsonObject{{"tipo", "meia"}} << MsgSemConexao;
 }
 
