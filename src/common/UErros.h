@@ -18,6 +18,14 @@ private:
     QString FMensagem;
 };
 
+// An operation the user chose to leave (the sign-in that an expired token brought up, closed without
+// signing in): it stops like any failure, but the user has already been told why, and the error
+// display shows nothing more.
+class EAbandonada : public EZelvo {
+public:
+    using EZelvo::EZelvo;
+};
+
 // A text that does not read as the number, date or time asked for.
 class EConversao : public EZelvo {
 public:

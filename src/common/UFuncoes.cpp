@@ -349,6 +349,11 @@ void ProcessaMensagens()
 
 void MostraErro(const std::exception& erro)
 {
+    if (dynamic_cast<const EAbandonada*>(&erro)) {
+        if (SeamDialogos::Ativo())
+            Seam().Registro.append({ TDialogoRegistrado::Abandono, MensagemDe(erro), mtError, false });
+        return;
+    }
     const QString mensagem = MensagemDe(erro);
     if (SeamDialogos::Ativo()) {
         Seam().Registro.append({ TDialogoRegistrado::Erro, mensagem, mtError, false });
@@ -359,6 +364,17 @@ void MostraErro(const std::exception& erro)
         titulo = QStringLiteral("Erro");
     QMessageBox caixa(QMessageBox::Critical, titulo, mensagem, QMessageBox::Ok);
     caixa.exec();
+}
+
+void MostraFalha(std::exception_ptr falha)
+{
+    if (!falha)
+        return;
+    try {
+        std::rethrow_exception(falha);
+    } catch (const std::exception& erro) {
+        MostraErro(erro);
+    }
 }
 
 bool ExecutaProtegido(const std::function<void()>& acao)
@@ -461,7 +477,7 @@ QString Tratado(TMetodo metodo, const QString& Url, const QString& Token, const 
     Alerta(MsgTokenExpirado, mtError, true, 0);
     const std::optional<QString> novoToken = Renovacao() ? Renovacao()() : std::nullopt;
     if (!novoToken)
-        throw EZelvo(MsgTokenExpirado);
+        throw EAbandonada(MsgTokenExpirado);
     return Tratado(metodo, Url, *novoToken, Objeto, true);
 }
 

@@ -78,13 +78,16 @@ void ProcessaMensagens();
 
 // The application's error display: a standard message box with the exception's message.
 void MostraErro(const std::exception& erro);
+// The same for a failure kept to be shown later; nothing when there is none.
+void MostraFalha(std::exception_ptr falha);
 // Runs acao and shows any exception it raises with MostraErro; true when it ran to the end.
 bool ExecutaProtegido(const std::function<void()>& acao);
 
 // Test seam: while active, Alerta, Pergunta and MostraErro show no window. Each call is recorded;
 // Pergunta takes its answer from the queued answers ("Não" when none is queued).
 struct TDialogoRegistrado {
-    enum TTipo { Alerta, Pergunta, Erro, Entrada, Arquivo } Tipo;
+    // Abandono: an operation the user left, which the error display does not show.
+    enum TTipo { Alerta, Pergunta, Erro, Entrada, Arquivo, Abandono } Tipo;
     QString Texto;
     TMsgDlgType TipoMSG = mtCustom;
     bool Tempo = false;

@@ -64,8 +64,10 @@ void TfrmPrincipal::CarregaContagemSemAviso(const QString& dataHora, QList<TItem
         TerminaModoCarga();
         SetStatus(stNone);
         SetAtualizaItensServidor(false);
+        FContagemPendente = true;
         throw;
     }
+    FContagemPendente = false;
     TerminaModoCarga();
     DisplayQtdeRegistros();
     SetStatus(stAberta);

@@ -2,6 +2,7 @@
 #include "count/UPrincipal.h"
 
 #include "app/UClassesZelvo.h"
+#include "common/UErros.h"
 #include "common/UFuncoes.h"
 #include "common/ULeituraJson.h"
 #include "common/URegional.h"
@@ -26,10 +27,20 @@ void TfrmPrincipal::pngEncerraClick()
     GravaEdicaoPendente();
     if (!Pergunta(QStringLiteral("Finalizar a contagem?"), false))
         return;
-    EncerraContagem();
-    // Only a count the server has finished is shown as closed: if the finish request fails the count
-    // stays open here, with every row, and can be closed again.
-    SetStatusContagemServidor(DataHoraTexto(FDataHoraAbertura), false);
+    const QDateTime contagem = FDataHoraAbertura;
+    try {
+        EncerraContagem();
+        SetStatusContagemServidor(DataHoraTexto(FDataHoraAbertura), false);
+    } catch (const EAbandonada&) {
+        throw;
+    } catch (const std::exception& erro) {
+        // Only a count the server has finished is shown as closed. The finish may have been done
+        // with its answer lost, or the count closed already: the server is asked which, and the
+        // workspace shows that; a count still open stays here with every row, to be closed again.
+        MostraErro(erro);
+        ConfereEncerramento(contagem);
+        return;
+    }
     SetStatus(stEncerrada);
     cdsItens->EmptyDataSet();
 }
@@ -54,9 +65,12 @@ void TfrmPrincipal::EncerraContagem()
     // after the other, and a refused batch stops the closing before the next one goes.
     std::unique_ptr<TRequisicaoAntecipada> enviado;
     QString corpoEnviado;
+    // The progress shown while a batch is waited for is that batch's, not the one built meanwhile.
+    QString progressoEnviado;
     const auto colhe = [&] {
         if (!enviado)
             return;
+        aguarde.Texto(progressoEnviado);
         AceitaRespostaObjeto(MetodoPUTTratado(*enviado, caminho, Filial->token(), corpoEnviado),
             QStringLiteral("saldo da contagem"));
         enviado.reset();
@@ -74,9 +88,10 @@ void TfrmPrincipal::EncerraContagem()
             cdsItens->Next();
         }
         request << LinhaFechamentoLote;
-        aguarde.Texto(QStringLiteral("Salvando... ") + QString::number(cdsItens->RecNo()) + u'/' + total);
+        const QString progresso = QStringLiteral("Salvando... ") + QString::number(cdsItens->RecNo()) + u'/' + total;
         colhe();
         corpoEnviado = request.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        progressoEnviado = progresso;
         enviado = std::make_unique<TRequisicaoAntecipada>(caminho, Filial->token(), corpoEnviado);
     }
     colhe();

@@ -2,6 +2,7 @@
 
 #include "app/UAplicacao.h"
 #include "app/UClassesZelvo.h"
+#include "common/UErros.h"
 #include "common/UFuncoes.h"
 #include "common/ULeituraJson.h"
 #include "common/URegional.h"
@@ -129,17 +130,26 @@ void TfrmListaContagens::RecriaDataSet()
 
 void TfrmListaContagens::carregalista()
 {
-    const QString contexto = QStringLiteral("lista de contagens");
     QJsonArray contagens;
     try {
-        const QString resposta = MetodoGETTratado(
-            QStringLiteral("produtos/listacontagemestoque?somentecontagemaberta=false"), frmPrincipal->Filial->token());
-        contagens = LeArrayJson(resposta.toUtf8(), contexto);
+        contagens = LeLista();
     } catch (...) {
         // The counts of an earlier show would pass for what the server holds now.
         RecriaDataSet();
         throw;
     }
+    MostraLista(contagens);
+}
+
+QJsonArray TfrmListaContagens::LeLista()
+{
+    const QString resposta = MetodoGETTratado(
+        QStringLiteral("produtos/listacontagemestoque?somentecontagemaberta=false"), frmPrincipal->Filial->token());
+    return LeArrayJson(resposta.toUtf8(), QStringLiteral("lista de contagens"));
+}
+
+void TfrmListaContagens::MostraLista(const QJsonArray& contagens)
+{
     // Compact, so that the log keeps its single line whatever the server's layout.
     frmPrincipal->gravaLog(QString::fromUtf8(QJsonDocument(contagens).toJson(QJsonDocument::Compact)));
     RecriaDataSet();
@@ -155,8 +165,30 @@ void TfrmListaContagens::Excluircontagem1Click()
         return;
     if (!Pergunta(QStringLiteral("Excluir a contagem de ") + dataHora + QStringLiteral("?"), false))
         return;
-    // Nothing of the answer is used (the wrapper hands back no text for a deletion).
-    MetodoDELETETratado(QStringLiteral("produtos/aberturacontagem?") + dataHora, frmPrincipal->Filial->token());
+    const QVariant quando = ClientDataSet1->FieldByName(QStringLiteral("data"))->Value();
+    try {
+        // Nothing of the answer is used (the wrapper hands back no text for a deletion).
+        MetodoDELETETratado(QStringLiteral("produtos/aberturacontagem?") + dataHora, frmPrincipal->Filial->token());
+    } catch (const EAbandonada&) {
+        throw;
+    } catch (const std::exception& erro) {
+        // The deletion may have been done with its answer lost, or the count be gone already: the
+        // list is read again and shows what the server holds. When it cannot be read the rows stay.
+        MostraErro(erro);
+        QJsonArray contagens;
+        try {
+            contagens = LeLista();
+        } catch (const std::exception&) {
+            return;
+        }
+        MostraLista(contagens);
+        ClientDataSet1->SetIndexFieldNames(QStringLiteral("data"));
+        ClientDataSet1->First();
+        if (!ClientDataSet1->Locate(QStringLiteral("data"), quando))
+            Alerta(QStringLiteral("A contagem de ") + dataHora + QStringLiteral(" foi excluída no servidor."),
+                mtInformation, true, 0);
+        return;
+    }
     // The list shows what the server holds: the count deleted there leaves it.
     if (ClientDataSet1->GotoRow(linha))
         ClientDataSet1->Delete();

@@ -6,6 +6,7 @@
 #include "ui/UJanelaCabecalho.h"
 
 class QAction;
+class QJsonArray;
 class QFrame;
 class QMenu;
 class TBotaoImagem;
@@ -33,6 +34,9 @@ public:
     void FormCreate();
     void FormShow();
     void carregalista();
+    // The server's list of the branch's counts, and the rows made of it.
+    QJsonArray LeLista();
+    void MostraLista(const QJsonArray& contagens);
     void Excluircontagem1Click();
     void PNGButton2Click();
     void FormKeyDown(int& Key);

@@ -2,6 +2,7 @@
 
 #include "app/UAplicacao.h"
 #include "app/UClassesZelvo.h"
+#include "common/UErros.h"
 #include "common/UFuncoes.h"
 #include "common/ULeituraJson.h"
 #include "common/URegional.h"
@@ -177,21 +178,55 @@ void TfrmNovaContagem::PNGIniciarClick()
         close();
         return;
     }
+    std::exception_ptr falhaAbertura;
     {
         const QString texto = QStringLiteral("Aguarde... Esse processo pode demorar muitos minutos :( ");
         TAguardeEscopo aguarde(texto);
-        const QString corpo = getJson();
-        const QString resposta = MetodoPOSTTratado(
-            QStringLiteral("produtos/aberturacontagemcabecalho"), frmPrincipal->Filial->token(), corpo);
-        // An empty answer counts as an object without members: the count may well have been opened,
-        // so the branch is marked before the missing date-time stops the opening.
-        const QJsonObject abertura = LeRespostaAbertura(resposta);
-        frmPrincipal->Filial->Setcontagemaberta(true);
-        frmPrincipal->SetOrigemCusto(cbOrigemCusto->currentIndex());
-        aguarde.Texto(QStringLiteral(
-            "Aguarde... Apanhando custo e quantidade. Esse processo levará mais alguns minutos. Aguarde!"));
-        frmPrincipal->SetDataHoraAbertura(DataHoraDaAbertura(abertura));
-        frmPrincipal->CarregaContagem(dataBase + kHoraAbertura);
+        QJsonObject abertura;
+        try {
+            const QString corpo = getJson();
+            const QString resposta = MetodoPOSTTratado(
+                QStringLiteral("produtos/aberturacontagemcabecalho"), frmPrincipal->Filial->token(), corpo);
+            // An empty answer counts as an object without members: the count may well have been
+            // opened, so the branch is marked before the missing date-time stops the opening.
+            abertura = LeRespostaAbertura(resposta);
+            frmPrincipal->Filial->Setcontagemaberta(true);
+            frmPrincipal->SetOrigemCusto(cbOrigemCusto->currentIndex());
+            frmPrincipal->SetDataHoraAbertura(DataHoraDaAbertura(abertura));
+        } catch (const EAbandonada&) {
+            throw;
+        } catch (const std::exception&) {
+            falhaAbertura = std::current_exception();
+        }
+        if (!falhaAbertura) {
+            aguarde.Texto(QStringLiteral(
+                "Aguarde... Apanhando custo e quantidade. Esse processo levará mais alguns minutos. Aguarde!"));
+            try {
+                frmPrincipal->CarregaContagem(dataBase + kHoraAbertura);
+            } catch (const EAbandonada&) {
+                close();
+                throw;
+            } catch (const std::exception& erro) {
+                // The count is open on the server: the user must know it is there and how to reach
+                // it, not try to open it again.
+                close();
+                throw EZelvo(MensagemDe(erro) + QStringLiteral("\n\nA contagem de ") + dataBase
+                    + QStringLiteral(" foi aberta no servidor, mas seus itens não puderam ser carregados. "
+                                     "Clique em \"Nova\" para carregá-la."));
+            }
+        }
+    }
+    if (falhaAbertura) {
+        // The opening may have been done with its answer lost, or refused because the branch already
+        // has an open count: the server is asked, and a count open there is loaded.
+        try {
+            std::rethrow_exception(falhaAbertura);
+        } catch (const std::exception& erro) {
+            MostraErro(erro);
+        }
+        frmPrincipal->ConfereAbertura();
+        if (frmPrincipal->StatusContagem() != stAberta)
+            return; // nothing open: the window stays for another try
     }
     close();
 }

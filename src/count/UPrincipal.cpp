@@ -172,7 +172,8 @@ void TfrmPrincipal::FormShow()
     FContagemPendente = true;
     if (!getContagemAberta().isEmpty())
         CarregaContagem(DataHoraTexto(FDataHoraAbertura));
-    FContagemPendente = false;
+    else
+        FContagemPendente = false;
     FTrazerParaFrente = true;
 }
 
@@ -239,25 +240,92 @@ void TfrmPrincipal::PNGButton4Click()
     // A switch whose count could not be read is finished by the next switch to that branch.
     if (Filial->codemp() == empresa && Filial->codfil() == filial && !FContagemPendente)
         return;
+    // The old branch's count must not stay on screen under the new branch's token: its closing
+    // would be sent to the wrong branch.
+    MostraContagemAberta();
+}
+
+void TfrmPrincipal::MostraSemContagem()
+{
     cdsItens->EmptyDataSet();
     cdsVariacao->EmptyDataSet();
+    SetAtualizaItensServidor(false);
+    SetStatus(stNone);
+    lblContagem->clear();
+    lblQtde->clear();
+    FDataHoraAbertura = QDateTime();
+}
+
+void TfrmPrincipal::MostraContagemAberta()
+{
     FContagemPendente = true;
+    MostraSemContagem();
+    const QString aberta = getContagemAberta();
+    if (aberta.isEmpty()) {
+        FDataHoraAbertura = QDateTime();
+        FContagemPendente = false;
+        return;
+    }
+    CarregaContagem(aberta);
+}
+
+void TfrmPrincipal::ConfereAbertura()
+{
+    try {
+        MostraContagemAberta();
+    } catch (const std::exception&) {
+        // Unknown still: no count is shown, and the next switch or "Nova" asks again.
+        return;
+    }
+    if (FStatus == stAberta)
+        Alerta(QStringLiteral("A contagem de ") + lblContagem->text()
+                + QStringLiteral(" está aberta no servidor e foi carregada."),
+            mtInformation, true, 0);
+}
+
+void TfrmPrincipal::ConfereEncerramento(const QDateTime& contagem)
+{
     QString aberta;
     try {
         aberta = getContagemAberta();
-    } catch (...) {
-        // The rows of the old branch are gone and this branch's count is unknown: no count is shown.
-        SetStatus(stNone);
-        throw;
+    } catch (const std::exception&) {
+        FDataHoraAbertura = contagem;
+        return;
     }
-    if (!aberta.isEmpty())
-        CarregaContagem(aberta);
-    FContagemPendente = false;
+    const QDateTime outra = aberta.isEmpty() ? QDateTime() : FDataHoraAbertura;
+    FDataHoraAbertura = contagem;
+    if (!aberta.isEmpty() && outra == contagem)
+        return; // still open there: the rows stay, and the closing can be tried again
+    // The server holds the count closed (or no longer holds it): the workspace shows it closed.
+    cdsItens->EmptyDataSet();
+    cdsVariacao->EmptyDataSet();
+    SetAtualizaItensServidor(false);
+    SetStatus(stEncerrada);
+    Alerta(QStringLiteral("A contagem de ") + DataTexto(contagem.date())
+            + QStringLiteral(" está encerrada no servidor."),
+        mtInformation, true, 0);
+    if (!aberta.isEmpty()) {
+        try {
+            CarregaContagem(aberta);
+        } catch (const std::exception&) {
+        }
+    }
 }
 
 void TfrmPrincipal::PNGNovaContagemClick()
 {
     GravaEdicaoPendente();
+    // The branch may hold an open count that a failed load left off the screen: that one is shown
+    // rather than asking for a second.
+    if (FContagemPendente) {
+        MostraContagemAberta();
+        if (FStatus == stAberta) {
+            Alerta(QStringLiteral("A contagem de ") + lblContagem->text()
+                    + QStringLiteral(" está aberta nesta filial e foi carregada."),
+                mtInformation, true, 0);
+            return;
+        }
+    }
     frmNovaContagem->exec();
 }
 

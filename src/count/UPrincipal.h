@@ -160,6 +160,21 @@ public:
     void EncerraContagem();
     void SetStatusContagemServidor(const QString& vDataHora, bool vContAberta);
 
+    // --- what the server holds ------------------------------------------------------------------
+    // No count on screen, as after a closing: tables empty, labels cleared, "Nova" and "Lista"
+    // offered.
+    void MostraSemContagem();
+    // Reads which count of the connected branch is open and loads it, or shows no count when none
+    // is. Until that has gone through, the branch's count is unknown (ContagemPendente): the next
+    // branch switch, even to the same branch, and "Nova" read it again.
+    void MostraContagemAberta();
+    bool ContagemPendente() const { return FContagemPendente; }
+    // After a write whose outcome is unknown (its answer was lost, or the server refused it, maybe
+    // as already done): asks the server again and shows what it holds. Its own failures are not
+    // shown (the write's failure already was); the workspace then stays as it is.
+    void ConfereAbertura();
+    void ConfereEncerramento(const QDateTime& contagem);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

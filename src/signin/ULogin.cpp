@@ -403,9 +403,20 @@ void TFrmLogin::Conecta()
     ProcessaMensagens();
     Espera(500);
 
-    frmPrincipal->Filial->Settoken(resposta.value(QStringLiteral("token")).toString());
-    frmPrincipal->Filial->Setlogin(resposta.value(QStringLiteral("usuario")).toString());
-    frmPrincipal->CarregaDadosEmpresa();
+    // Signed in only once the company is known: a workspace without its company's name and branch
+    // would let counting start under no one's name. A failure leaves the session as it was.
+    TFilial& filial = *frmPrincipal->Filial;
+    const QString tokenAntes = filial.token(), loginAntes = filial.login();
+    filial.Settoken(resposta.value(QStringLiteral("token")).toString());
+    filial.Setlogin(resposta.value(QStringLiteral("usuario")).toString());
+    try {
+        frmPrincipal->CarregaDadosEmpresa();
+    } catch (...) {
+        filial.Settoken(tokenAntes);
+        filial.Setlogin(loginAntes);
+        Situacao(QStringLiteral("Não foi possível carregar os dados da empresa."), CorFalha());
+        throw;
+    }
     FEntrou = true;
     accept();
 }

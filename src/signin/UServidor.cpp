@@ -105,12 +105,20 @@ QJsonArray LeLista(const QByteArray& resposta, const QString& contexto, QString 
     return lista;
 }
 
-// The value as the server wrote it, in compact JSON text.
+// The value as the server wrote it, in compact JSON text; a number the server sent as text goes as
+// the number (the connection takes numbers). Any other text keeps its quotes, so that the body stays
+// JSON.
 QString TextoDoValor(const QJsonObject& objeto, const QString& chave, const QString& contexto)
 {
     const auto it = objeto.constFind(chave);
     if (it == objeto.constEnd())
         throw EZelvo(QStringLiteral("Resposta inválida do servidor (%1): falta o campo \"%2\"").arg(contexto, chave));
+    if (it.value().isString()) {
+        const QString texto = it.value().toString().trimmed();
+        const QJsonDocument numero = QJsonDocument::fromJson(QByteArray("[") + texto.toUtf8() + ']');
+        if (!texto.isEmpty() && numero.isArray() && numero.array().size() == 1 && numero.array().first().isDouble())
+            return texto;
+    }
     const QByteArray texto = QJsonDocument(QJsonArray { it.value() }).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(texto.mid(1, texto.size() - 2));
 }

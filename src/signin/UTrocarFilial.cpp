@@ -59,6 +59,19 @@ int LinhaSelecionada(const QComboBox* caixa)
     return caixa->findText(texto, Qt::MatchExactly | Qt::MatchCaseSensitive);
 }
 
+// The line of the branch whose "codigo" is numero; -1 when none is.
+int LinhaDaFilial(const QJsonArray& filiais, qint32 numero)
+{
+    for (qsizetype i = 0; i < filiais.size(); ++i) {
+        const QJsonValue codigo = filiais.at(i).toObject().value(QStringLiteral("codigo"));
+        const bool igual = codigo.isString() ? codigo.toString().trimmed() == QString::number(numero)
+                                             : codigo.isDouble() && codigo.toDouble() == double(numero);
+        if (igual)
+            return int(i);
+    }
+    return -1;
+}
+
 // Selects a line, or no line with an empty text when there is no such line.
 void SelecionaLinha(QComboBox* caixa, int linha)
 {
@@ -138,7 +151,9 @@ void TFrmTrocarFilial::FormShow()
         if (LinhaEhDaEmpresa(ComboBoxEmpresa->itemText(i), filial.tdoemp(), chave)) {
             ComboBoxEmpresa->setCurrentIndex(i);
             ComboBoxEmpresaChange();
-            SelecionaLinha(ComboBoxFilial, filial.codfil() - 1);
+            // The connected branch by its number, wherever the server lists it: a user who may see
+            // only some of the branches has them at other places than their numbers.
+            SelecionaLinha(ComboBoxFilial, LinhaDaFilial(Filiais, filial.codfil()));
             return;
         }
     }

@@ -135,11 +135,10 @@ void TDataGrid::currentChanged(const QModelIndex& current, const QModelIndex& pr
     // fails the grid goes back to the row that is still being edited, once the view has settled.
     try {
         tabela->SetRecNo(current.row() + 1);
-    } catch (const std::exception& e) {
-        const QString mensagem = MensagemDe(e);
-        QTimer::singleShot(0, this, [this, mensagem] {
+    } catch (const std::exception&) {
+        QTimer::singleShot(0, this, [this, falha = std::current_exception()] {
             SincronizaComTabela();
-            MostraErro(EZelvo(mensagem));
+            MostraFalha(falha);
         });
     }
 }
@@ -270,7 +269,7 @@ void TDataGrid::commitData(QWidget* editor)
     QTableView::commitData(editor);
     if (FModel && !FModel->ErroEdicao().isEmpty()) {
         FEditorRecusado = editor;
-        FMensagemRecusa = FModel->ErroEdicao();
+        FFalhaRecusa = FModel->FalhaEdicao();
     }
 }
 
@@ -283,7 +282,7 @@ void TDataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint 
         if (hint != QAbstractItemDelegate::RevertModelCache) {
             // The table refused the text: the editor stays open with it, for the user to correct.
             FRecusou = true;
-            MostraRecusa(editor, FMensagemRecusa);
+            MostraRecusa(editor, FFalhaRecusa);
             return;
         }
     }
@@ -291,17 +290,17 @@ void TDataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint 
     QTableView::closeEditor(editor, hint);
 }
 
-void TDataGrid::MostraRecusa(QWidget* editor, const QString& mensagem)
+void TDataGrid::MostraRecusa(QWidget* editor, std::exception_ptr falha)
 {
     if (FAvisoAgendado)
         return;
     FAvisoAgendado = true;
-    QTimer::singleShot(0, this, [this, alvo = QPointer<QWidget>(editor), mensagem] {
+    QTimer::singleShot(0, this, [this, alvo = QPointer<QWidget>(editor), falha] {
         FAvisoAgendado = false;
         // The key or click that tried to leave the cell may have selected another one.
         if (currentIndex().isValid())
             selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
-        MostraErro(EZelvo(mensagem));
+        MostraFalha(falha);
         if (alvo && EhEditorAberto(alvo))
             alvo->setFocus();
     });
@@ -316,7 +315,9 @@ void TDataGrid::ConfirmaEdicao()
     if (FEditorRecusado == editor) {
         FEditorRecusado = nullptr;
         editor->setFocus();
-        throw EZelvo(FMensagemRecusa);
+        if (FFalhaRecusa)
+            std::rethrow_exception(FFalhaRecusa);
+        throw EZelvo(QStringLiteral("O valor digitado não foi aceito."));
     }
     closeEditor(editor, QAbstractItemDelegate::NoHint);
 }

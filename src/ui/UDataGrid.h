@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <exception>
 #include <functional>
 
 class TMemTableModel;
@@ -65,7 +66,7 @@ private:
     int FColuna = -1;
     // The editor whose text the table has just refused, and whether closing it was refused too.
     QPointer<QWidget> FEditorRecusado;
-    QString FMensagemRecusa;
+    std::exception_ptr FFalhaRecusa;
     bool FRecusou = false;
     bool FAvisoAgendado = false;
     QElapsedTimer FUltimoBipe;
@@ -74,7 +75,7 @@ private:
     bool EhEditorAberto(QWidget* editor) const;
     int ColunaDoUsuario() const;
     // Back in the refused editor, its text selected, with the message shown once the view settles.
-    void MostraRecusa(QWidget* editor, const QString& mensagem);
+    void MostraRecusa(QWidget* editor, std::exception_ptr falha);
 
     void SincronizaComTabela();
 };

@@ -200,7 +200,7 @@ Qt::ItemFlags TMemTableModel::flags(const QModelIndex& index) const
 
 bool TMemTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    FErroEdicao.clear();
+    LimpaErroEdicao();
     if (role != Qt::EditRole || !index.isValid())
         return false;
     TMemField* campo = FieldOfColumn(index.column());
@@ -218,6 +218,7 @@ bool TMemTableModel::setData(const QModelIndex& index, const QVariant& value, in
         // No dialog here: this runs inside the view's own commit. A row put into editing only for
         // this text goes back to what it held, so nothing is left pending that was not typed.
         FErroEdicao = MensagemDe(e);
+        FFalhaEdicao = std::current_exception();
         if (iniciou && FTable && FTable->IsEditing() && !FTable->Modified())
             ExecutaProtegido([&] { FTable->Cancel(); });
         return false;

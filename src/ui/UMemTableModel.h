@@ -8,6 +8,8 @@
 #include <QList>
 #include <QPointer>
 
+#include <exception>
+
 #include "data/UMemTable.h"
 
 struct TGridColumn {
@@ -49,7 +51,14 @@ public:
     // Why the last setData wrote nothing (a text that does not read, a refused save of the row
     // being left); empty when it was stored. A grid shows it and keeps the typed text in its cell.
     const QString& ErroEdicao() const { return FErroEdicao; }
-    void LimpaErroEdicao() { FErroEdicao.clear(); }
+    // The failure itself, kept whole so that its kind survives (a sign-in left on purpose is not
+    // shown again).
+    std::exception_ptr FalhaEdicao() const { return FFalhaEdicao; }
+    void LimpaErroEdicao()
+    {
+        FErroEdicao.clear();
+        FFalhaEdicao = nullptr;
+    }
 
 signals:
     void CurrentRowChanged(int row);
@@ -60,6 +69,7 @@ private:
     QList<TGridColumn> FColumns;
     QList<int> FFieldIndex; // per column, -1 when the field is missing
     QString FErroEdicao;
+    std::exception_ptr FFalhaEdicao;
 
     // Stored row shown at a model row; -1 for the pending new row, -2 for none.
     int StoredRowAt(int modelRow) const;

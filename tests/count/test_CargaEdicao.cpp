@@ -480,9 +480,12 @@ void TestCargaEdicao::trocaDeFilialRecarrega()
     QCOMPARE(frmPrincipal->Label6->text(), QString("LOJA EXEMPLO COMERCIO DE ROUPAS LTDA"));
     QCOMPARE(S->Requisicoes("conectarfilial").size(), 1);
     QCOMPARE(frmPrincipal->cdsItens->RecordCount(), 0);
-    // The state and labels of the count shown before stay as they were.
-    QCOMPARE(frmPrincipal->StatusContagem(), stAberta);
-    QCOMPARE(frmPrincipal->lblContagem->text(), QString("05/03/2024"));
+    // No count is shown: the old branch's count under the new branch's token could be closed there.
+    QCOMPARE(frmPrincipal->StatusContagem(), stNone);
+    QVERIFY(frmPrincipal->lblContagem->text().isEmpty());
+    QVERIFY(frmPrincipal->lblQtde->text().isEmpty());
+    QVERIFY(!frmPrincipal->pnlEncerra->isVisibleTo(frmPrincipal));
+    QVERIFY(frmPrincipal->pnlNova->isVisibleTo(frmPrincipal) && frmPrincipal->pnlListar->isVisibleTo(frmPrincipal));
     // Back to branch 1: its open count is loaded again.
     troca(0);
     QCOMPARE(frmPrincipal->Filial->codfil(), 1);

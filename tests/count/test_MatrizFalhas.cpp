@@ -104,6 +104,7 @@ enum TPedidoId {
     Item,
     Existencia,
     Abertura,
+    PaginasNova,
     Lotes,
     Finaliza,
     Lista,
@@ -140,6 +141,8 @@ const TPedido kPedidos[] = {
         R"(Resposta inválida do servidor (contagem existente): falta o campo "datahoracontagem")" },
     { "opening", "aberturacontagemcabecalho", "POST", "abertura da contagem", R"({"inesperado":true})",
         R"(Resposta inválida do servidor (abertura da contagem): falta o campo "datahoracontagem")" },
+    { "new count's first page", "%2023:59:59", "GET", "itens da contagem", R"({"inesperado":true})",
+        R"(Resposta inválida do servidor (itens da contagem): falta o campo "itens")" },
     { "balance batch", "atualizasaldocontagem", "PUT", nullptr, R"([{"inesperado":true}])",
         "Resposta inválida do servidor (saldo da contagem): era esperado um objeto" },
     { "finishing", "finalizacontagem", "PUT", nullptr, R"([{"inesperado":true}])",
@@ -252,8 +255,9 @@ QStringList Dialogos(TFalha f, const TPedido& p)
     QStringList d;
     if (f == Renovado401 || f == Abandonado401)
         d << QStringLiteral("alerta: ") + MsgTokenExpirado;
+    // A sign-in left on purpose was told once, by the alert.
     const QString m = Mensagem(f, p);
-    if (!m.isEmpty())
+    if (!m.isEmpty() && f != Abandonado401)
         d << QStringLiteral("erro: ") + m;
     return d;
 }
@@ -272,11 +276,13 @@ QStringList Registrados(qsizetype desde = 0)
     return d;
 }
 
-bool ErroDesde(qsizetype desde)
+// Whether the failed call has reached the error display since position desde (which shows nothing
+// for a sign-in left on purpose).
+bool FalhaDesde(qsizetype desde)
 {
     const auto& r = SeamDialogos::Registro();
     for (qsizetype i = desde; i < r.size(); ++i)
-        if (r[i].Tipo == TDialogoRegistrado::Erro)
+        if (r[i].Tipo == TDialogoRegistrado::Erro || r[i].Tipo == TDialogoRegistrado::Abandono)
             return true;
     return false;
 }
@@ -652,7 +658,7 @@ void TestMatrizFalhas::trocaDeFilial()
     TQuando janela(
         [&] {
             return FrmTrocarFilial->isVisible() && !FrmLogin->isVisible()
-                && (FrmTrocarFilial->ComboBoxFilial->count() == 3 || ErroDesde(desde));
+                && (FrmTrocarFilial->ComboBoxFilial->count() == 3 || FalhaDesde(desde));
         },
         [&] {
             if (FrmTrocarFilial->ComboBoxFilial->count() == 3) {
@@ -787,7 +793,7 @@ void TestMatrizFalhas::edicaoItem()
 
 void TestMatrizFalhas::novaContagem_data()
 {
-    Linhas({ Existencia, Abertura });
+    Linhas({ Existencia, Abertura, PaginasNova });
 }
 
 void TestMatrizFalhas::novaContagem()
@@ -800,10 +806,8 @@ void TestMatrizFalhas::novaContagem()
     QCOMPARE(frmPrincipal->StatusContagem(), stNone);
     const QString dataHora = QStringLiteral("07/03/2024 23:59:59");
 
-    bool abertaAposFalha = false, abertaAposRetentar = false;
-    TEstado aposFalha {};
-    QStringList dialogos, dialogosRetentar;
-    bool contagemNoServidor = false;
+    bool abertaAposFalha = false;
+    QStringList dialogos;
     AtendeRenovacao(falha);
     TQuando janela([] { return frmNovaContagem->isVisible(); },
         [&] {
@@ -811,48 +815,61 @@ void TestMatrizFalhas::novaContagem()
             AplicaFalha(falha, p);
             QTest::mouseClick(frmNovaContagem->PNGIniciar, Qt::LeftButton);
             abertaAposFalha = frmNovaContagem->isVisible();
-            aposFalha = Estado();
             dialogos = Registrados();
             RetiraFalha();
-            contagemNoServidor = !ContagemNoServidor(*S, 1, dataHora).isEmpty();
-            SeamDialogos::LimpaRegistro();
-            if (frmNovaContagem->isVisible())
-                QTest::mouseClick(frmNovaContagem->PNGIniciar, Qt::LeftButton);
-            dialogosRetentar = Registrados();
-            abertaAposRetentar = frmNovaContagem->isVisible();
             if (frmNovaContagem->isVisible())
                 frmNovaContagem->close();
         });
     QTest::mouseClick(frmPrincipal->PNGNovaContagem, Qt::LeftButton);
     QCOMPARE(janela.Vezes(), 1);
-    QCOMPARE(dialogos, Dialogos(falha, p));
 
+    // After the failure the workspace shows what the server holds.
+    const bool noServidor = !ContagemNoServidor(*S, 1, dataHora).isEmpty();
     const TDesfecho desfecho = Desfecho(falha, p);
-    QStringList esperadosRetentar;
-    if (desfecho == Para || desfecho == ParaFeito) {
-        // The window stays open for another try; the workspace opened nothing.
-        QVERIFY(abertaAposFalha);
-        QCOMPARE(aposFalha.Status, stNone);
-        QCOMPARE(aposFalha.Linhas, 0);
-        QCOMPARE(contagemNoServidor, desfecho == ParaFeito && pedido == Abertura);
-        // The server opened the count while its answer broke off: the next try is refused as a
-        // second open count of the branch.
-        if (desfecho == ParaFeito && pedido == Abertura)
-            esperadosRetentar << QStringLiteral("erro: Ops...  já existe uma contagem em aberto para essa filial");
-    } else {
+    const bool falhou = desfecho == Para || desfecho == ParaFeito;
+    QStringList esperados = Dialogos(falha, p);
+    if (pedido == PaginasNova && falhou && falha != Abandonado401)
+        esperados.last() += QStringLiteral("\n\nA contagem de 07/03/2024 foi aberta no servidor, mas seus itens não "
+                                           "puderam ser carregados. Clique em \"Nova\" para carregá-la.");
+    // An opening done on the server whose answer was lost: the server is asked, and the count loaded.
+    const bool conferida = pedido == Abertura && falhou && noServidor;
+    if (conferida)
+        esperados << QStringLiteral("alerta: A contagem de 07/03/2024 está aberta no servidor e foi carregada.");
+    QCOMPARE(dialogos, esperados);
+    QCOMPARE(noServidor, !falhou || pedido == PaginasNova || (pedido == Abertura && desfecho == ParaFeito));
+    if (!falhou || conferida) {
         QVERIFY(!abertaAposFalha);
+        QCOMPARE(frmPrincipal->StatusContagem(), stAberta);
+    } else {
+        // Nothing open on screen; the window stays for another try unless the count was opened.
+        QCOMPARE(abertaAposFalha, pedido != PaginasNova);
+        QCOMPARE(frmPrincipal->StatusContagem(), stNone);
+        QCOMPARE(frmPrincipal->cdsItens->RecordCount(), 0);
+        // Opened there, or unknown (the server could not be asked): the next "Nova" asks first.
+        if (pedido == PaginasNova)
+            QVERIFY(frmPrincipal->ContagemPendente());
+
+        // The next "Nova" reaches the count without a restart: it opens it, or loads the one opened.
+        SeamDialogos::LimpaRegistro();
+        TQuando outra([] { return frmNovaContagem->isVisible(); },
+            [] {
+                frmNovaContagem->dtpDataLancamento->setDate(kDataNova);
+                QTest::mouseClick(frmNovaContagem->PNGIniciar, Qt::LeftButton);
+                if (frmNovaContagem->isVisible())
+                    frmNovaContagem->close();
+            });
+        QTest::mouseClick(frmPrincipal->PNGNovaContagem, Qt::LeftButton);
+        QCOMPARE(outra.Vezes(), pedido == PaginasNova ? 0 : 1);
+        QCOMPARE(Registrados(), pedido == PaginasNova
+                ? QStringList { QStringLiteral("alerta: A contagem de 07/03/2024 está aberta nesta filial e foi carregada.") }
+                : QStringList {});
     }
-    QCOMPARE(dialogosRetentar, esperadosRetentar);
-    QCOMPARE(abertaAposRetentar, !esperadosRetentar.isEmpty());
     const QJsonObject guardada = ContagemNoServidor(*S, 1, dataHora);
     QVERIFY(guardada.value("aberta").toBool());
-    if (esperadosRetentar.isEmpty()) {
-        QCOMPARE(frmPrincipal->StatusContagem(), stAberta);
-        QCOMPARE(frmPrincipal->cdsItens->RecordCount(), guardada.value("quantidadeitens").toInt());
-        QCOMPARE(frmPrincipal->lblContagem->text(), QString("07/03/2024"));
-    } else {
-        QCOMPARE(frmPrincipal->StatusContagem(), stNone);
-    }
+    QCOMPARE(S->Contagens(12345678, 1).size(), 1);
+    QCOMPARE(frmPrincipal->StatusContagem(), stAberta);
+    QCOMPARE(frmPrincipal->cdsItens->RecordCount(), guardada.value("quantidadeitens").toInt());
+    QCOMPARE(frmPrincipal->lblContagem->text(), QString("07/03/2024"));
     QCOMPARE(FilialDoToken(frmPrincipal->Filial->token()), 1);
 }
 
@@ -907,31 +924,32 @@ void TestMatrizFalhas::encerramento()
     SeamDialogos::EnfileiraResposta(true);
     QTest::mouseClick(frmPrincipal->pngEncerra, Qt::LeftButton);
     RetiraFalha();
-    QCOMPARE(Registrados(), Dialogos(falha, p));
 
     const TDesfecho desfecho = Desfecho(falha, p);
     const QJsonObject guardada = ContagemNoServidor(*S, 1, kDataHora);
+    // A finish done on the server whose answer was lost: the server is asked, and the count shown
+    // closed, as it is there.
+    if (desfecho == ParaFeito && pedido == Finaliza) {
+        QCOMPARE(Registrados(), Dialogos(falha, p) << QStringLiteral("alerta: A contagem de 05/03/2024 está encerrada no servidor."));
+        QVERIFY(!guardada.value("aberta").toBool());
+        QCOMPARE(conferido(guardada), QStringList());
+        QCOMPARE(frmPrincipal->StatusContagem(), stEncerrada);
+        QCOMPARE(itens->RecordCount(), 0);
+        QVERIFY(frmPrincipal->pnlNova->isVisible() && !frmPrincipal->pnlEncerra->isVisible());
+        return;
+    }
+    QCOMPARE(Registrados(), Dialogos(falha, p));
     if (desfecho == Para || desfecho == ParaFeito) {
-        // Still open here, with every row and what was typed, and "Encerra" offered again.
+        // Still open here and there, with every row and what was typed, and "Encerra" offered again.
         QCOMPARE(Estado(), antes);
         QVERIFY(frmPrincipal->pnlEncerra->isVisible());
         QVERIFY(itens->Locate("codigo", saldos.key(7.0)));
         QCOMPARE(itens->FieldByName("quantidade")->AsFloat(), 7.0);
-        QCOMPARE(guardada.value("aberta").toBool(), !(desfecho == ParaFeito && pedido == Finaliza));
+        QVERIFY(guardada.value("aberta").toBool());
         // Pressing "Encerra" again, once the failure is gone, closes it.
         SeamDialogos::LimpaRegistro();
         SeamDialogos::EnfileiraResposta(true);
         QTest::mouseClick(frmPrincipal->pngEncerra, Qt::LeftButton);
-        if (desfecho == ParaFeito && pedido == Finaliza) {
-            // The server finished it while its answer broke off: the batches of the second try meet
-            // a closed count. The workspace cannot close it any more; the server holds everything.
-            QCOMPARE(Registrados(), QStringList { QStringLiteral("erro: Contagem encerrada") });
-            QCOMPARE(Estado(), antes);
-            const QJsonObject fechada = ContagemNoServidor(*S, 1, kDataHora);
-            QVERIFY(!fechada.value("aberta").toBool());
-            QCOMPARE(conferido(fechada), QStringList());
-            return;
-        }
         QVERIFY2(Registrados().isEmpty(), qPrintable(Registrados().join(" | ")));
     }
     QCOMPARE(frmPrincipal->StatusContagem(), stEncerrada);
@@ -986,7 +1004,7 @@ void TestMatrizFalhas::listaContagens()
     const auto rows = [] { return frmListaContagens->DataSource1->rowCount(); };
     TQuando janela(
         [&] {
-            return frmListaContagens->isVisible() && !FrmLogin->isVisible() && (rows() == 1 || ErroDesde(desde));
+            return frmListaContagens->isVisible() && !FrmLogin->isVisible() && (rows() == 1 || FalhaDesde(desde));
         },
         [&] {
             if (pedido == Exclusao) {
@@ -1000,7 +1018,7 @@ void TestMatrizFalhas::listaContagens()
             RetiraFalha();
             existeAposFalha = existe();
             SeamDialogos::LimpaRegistro();
-            if (pedido == Exclusao && !dialogos.filter("erro: ").isEmpty()) {
+            if (pedido == Exclusao && rows() == 1) {
                 SeamDialogos::EnfileiraResposta(true);
                 frmListaContagens->Excluircontagem1->trigger();
             }
@@ -1013,9 +1031,12 @@ void TestMatrizFalhas::listaContagens()
     QTest::mouseClick(frmPrincipal->PNGLista, Qt::LeftButton);
     QCOMPARE(janela.Vezes(), 1);
     QVERIFY(!frmListaContagens->isVisible());
-    QCOMPARE(dialogos, Dialogos(falha, p));
-
     const TDesfecho desfecho = Desfecho(falha, p);
+    // A deletion done on the server whose answer was lost: the list is read again and the row goes.
+    QCOMPARE(dialogos, pedido == Exclusao && desfecho == ParaFeito
+            ? Dialogos(falha, p) << QStringLiteral("alerta: A contagem de 05/03/2024 14:30:00 foi excluída no servidor.")
+            : Dialogos(falha, p));
+
     if (pedido == Lista) {
         // A list that failed shows no rows rather than old ones; shown again, it has them.
         QCOMPARE(linhasAposFalha, desfecho == Completa ? 1 : 0);
@@ -1031,15 +1052,11 @@ void TestMatrizFalhas::listaContagens()
         }
         QVERIFY(existe());
     } else {
-        // A count the program takes as deleted leaves the list; one it does not stays, to retry.
-        const bool excluida = desfecho == Completa || desfecho == CompletaSemFeito;
-        QCOMPARE(linhasAposFalha, excluida ? 0 : 1);
-        QCOMPARE(linhasAposRetentar, desfecho == ParaFeito ? 1 : 0);
+        // The list shows what the server holds; a count still there stays, and deleting it again works.
+        QCOMPARE(linhasAposFalha, desfecho == Para ? 1 : 0);
         QCOMPARE(existeAposFalha, desfecho == Para || desfecho == CompletaSemFeito);
-        QStringList esperadosRetentar;
-        if (desfecho == ParaFeito)
-            esperadosRetentar << QStringLiteral("erro: Contagem não encontrada");
-        QCOMPARE(dialogosRetentar, esperadosRetentar);
+        QCOMPARE(linhasAposRetentar, 0);
+        QCOMPARE(dialogosRetentar, QStringList());
         // An answer the program does not read is taken as the server's yes.
         QCOMPARE(existe(), desfecho == CompletaSemFeito);
     }

@@ -65,6 +65,8 @@ private slots:
     void contagemExistenteAvisaEFecha();
     void falhaMantemJanelaAberta_data();
     void falhaMantemJanelaAberta();
+    void aberturaRecusadaMostraAAberta();
+    void cargaFalhaDepoisDaAbertura();
 
 private:
     std::unique_ptr<TServidorTeste> S;
@@ -285,9 +287,6 @@ void TestNovaContagem::falhaMantemJanelaAberta_data()
     QTest::addColumn<QString>("mensagem");
     QTest::addColumn<bool>("postou");
     QTest::addColumn<bool>("filialMarcada");
-    QTest::newRow("branch already has an open count")
-        << QJsonObject { { "filial", 1 }, { "datahora", "01/02/2024 10:00:00" }, { "aberta", true } } << QJsonObject {}
-        << "Ops...  já existe uma contagem em aberto para essa filial" << true << false;
     QTest::newRow("existence check without connection")
         << QJsonObject {}
         << QJsonObject { { "tipo", "queda" }, { "vezes", 2 }, { "caminho", "retornacontagempordata" } } << MsgSemConexao
@@ -341,6 +340,62 @@ void TestNovaContagem::falhaMantemJanelaAberta()
     QVERIFY(!frmPrincipal->DataHoraAbertura().isValid());
     QCOMPARE(frmPrincipal->cdsItens->RecordCount(), 0);
     QCOMPARE(frmPrincipal->Filial->contagemaberta(), filialMarcada);
+}
+
+// The branch already has an open count: the refusal is shown, and then that count, read from the
+// server, rather than a workspace that shows nothing while "Iniciar" keeps being refused.
+void TestNovaContagem::aberturaRecusadaMostraAAberta()
+{
+    Prepara({ { "filial", 1 }, { "datahora", "01/02/2024 10:00:00" }, { "aberta", true } });
+    const bool aberta = NaJanela([&] {
+        frmNovaContagem->dtpDataLancamento->setDate(kDataBase);
+        QTest::mouseClick(frmNovaContagem->PNGIniciar, Qt::LeftButton);
+    });
+    QVERIFY(!aberta);
+    const auto& r = SeamDialogos::Registro();
+    QCOMPARE(r.size(), 2);
+    QCOMPARE(r[0].Tipo, TDialogoRegistrado::Erro);
+    QCOMPARE(r[0].Texto, QString("Ops...  já existe uma contagem em aberto para essa filial"));
+    QCOMPARE(r[1].Tipo, TDialogoRegistrado::Alerta);
+    QCOMPARE(r[1].Texto, QString("A contagem de 01/02/2024 está aberta no servidor e foi carregada."));
+    QCOMPARE(r[1].TipoMSG, mtInformation);
+    QCOMPARE(frmPrincipal->StatusContagem(), stAberta);
+    QCOMPARE(frmPrincipal->lblContagem->text(), QString("01/02/2024"));
+    QCOMPARE(frmPrincipal->cdsItens->RecordCount(), S->Contagens(12345678, 1).first()["quantidadeitens"].toInt());
+    QVERIFY(!AguardeVisivel());
+}
+
+// Opened on the server, but its items could not be loaded: the user is told it is there and how to
+// reach it, and "Nova" then loads it instead of asking for a second count.
+void TestNovaContagem::cargaFalhaDepoisDaAbertura()
+{
+    Prepara({});
+    S->Falha({ { "tipo", "status" }, { "status", 500 }, { "caminho", "05/03/2024%2023:59:59" } });
+    const bool aberta = NaJanela([&] {
+        frmNovaContagem->dtpDataLancamento->setDate(kDataBase);
+        QTest::mouseClick(frmNovaContagem->PNGIniciar, Qt::LeftButton);
+    });
+    QVERIFY(!aberta);
+    QCOMPARE(SeamDialogos::Registro().size(), 1);
+    QCOMPARE(SeamDialogos::Registro().first().Texto,
+        MsgErroServidor
+            + "\n\nA contagem de 05/03/2024 foi aberta no servidor, mas seus itens não puderam ser carregados. "
+              "Clique em \"Nova\" para carregá-la.");
+    QCOMPARE(frmPrincipal->StatusContagem(), stNone);
+    QVERIFY(frmPrincipal->ContagemPendente());
+    QVERIFY(frmPrincipal->pnlNova->isVisibleTo(frmPrincipal));
+
+    SeamDialogos::LimpaRegistro();
+    S->LimpaRequisicoes();
+    frmPrincipal->PNGNovaContagem->click();
+    QVERIFY(!frmNovaContagem->isVisible());
+    QCOMPARE(SeamDialogos::Registro().size(), 1);
+    QCOMPARE(SeamDialogos::Registro().first().Texto,
+        QString("A contagem de 05/03/2024 está aberta nesta filial e foi carregada."));
+    QCOMPARE(frmPrincipal->StatusContagem(), stAberta);
+    QCOMPARE(frmPrincipal->cdsItens->RecordCount(), S->Contagens(12345678, 1).first()["quantidadeitens"].toInt());
+    QVERIFY(!Alvos(S->Requisicoes()).contains("POST " + kAbertura));
+    QVERIFY(!frmPrincipal->ContagemPendente());
 }
 
 ZELVO_TEST_MAIN(TestNovaContagem)

@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <utility>
 #include <memory>
 
 namespace {
@@ -55,6 +57,8 @@ private slots:
 
     void preselection_data();
     void preselection();
+    void preselectionByBranchNumber_data();
+    void preselectionByBranchNumber();
     void branchListFollowsCompany();
     void connectReplacesToken();
     void closesWithoutConnecting_data();
@@ -69,7 +73,7 @@ private:
     QString TokenInicial;
     // The requests received whose target contains trecho, as "METHOD target".
     QStringList Pedidos(const QString& trecho = QString());
-    void Mostra(qint32 tdoemp, qint32 codemp, qint32 codfil);
+    void Mostra(qint32 tdoemp, qint32 codemp, qint32 codfil, const QString& usuario = QStringLiteral("demo"));
 };
 
 void TestTrocarFilial::initTestCase()
@@ -104,13 +108,13 @@ QStringList TestTrocarFilial::Pedidos(const QString& trecho)
     return lista;
 }
 
-void TestTrocarFilial::Mostra(qint32 tdoemp, qint32 codemp, qint32 codfil)
+void TestTrocarFilial::Mostra(qint32 tdoemp, qint32 codemp, qint32 codfil, const QString& usuario)
 {
     ReiniciaTerminoAplicacao();
     SeamDialogos::Ativa();
     CriaJanelas();
     TEfetuaLogin login;
-    TokenInicial = login.EfetuaLogin("demo", "demo").value("token").toString();
+    TokenInicial = login.EfetuaLogin(usuario, usuario).value("token").toString();
     TFilial& f = *frmPrincipal->Filial;
     f.Settoken(TokenInicial);
     f.Setlogin("DEMO");
@@ -237,10 +241,13 @@ void TestTrocarFilial::corpoConectar_data()
     QTest::newRow("number written with a fraction")
         << QByteArray(R"({"tipodocumento":1.0,"documento":1.5})") << QByteArray(R"({"codigo":2e0})")
         << R"({"tipoempresa":1,"empresa":1.5,"codigo":2})";
-    // Values that are not numbers go as their own JSON text.
+    // Numbers the server sends as text go as numbers; other values as their own JSON text.
+    QTest::newRow("numbers as text") << QByteArray(R"({"tipodocumento":"1","documento":" 12345678"})")
+                                     << QByteArray(R"({"codigo":"2"})")
+                                     << R"({"tipoempresa":1,"empresa":12345678,"codigo":2})";
     QTest::newRow("text and null") << QByteArray(R"({"tipodocumento":"1","documento":null})")
                                    << QByteArray(R"({"codigo":"a\"b"})")
-                                   << R"({"tipoempresa":"1","empresa":null,"codigo":"a\"b"})";
+                                   << R"({"tipoempresa":1,"empresa":null,"codigo":"a\"b"})";
 }
 
 void TestTrocarFilial::corpoConectar()
@@ -344,6 +351,35 @@ void TestTrocarFilial::preselection()
     FrmTrocarFilial->show();
     QCOMPARE(Pedidos(), pedidos);
     QCOMPARE(FrmTrocarFilial->ComboBoxFilial->currentText(), filial);
+}
+
+// A user who may see only some branches has them at other places than their numbers: the connected
+// branch is found by its "codigo".
+void TestTrocarFilial::preselectionByBranchNumber_data()
+{
+    QTest::addColumn<int>("codfil");
+    QTest::addColumn<int>("linha");
+    QTest::newRow("branch 2, first line") << 2 << 0;
+    QTest::newRow("branch 3, second line") << 3 << 1;
+    QTest::newRow("branch 1, not listed") << 1 << -1;
+}
+
+void TestTrocarFilial::preselectionByBranchNumber()
+{
+    QFETCH(int, codfil);
+    QFETCH(int, linha);
+    static bool criado = false;
+    if (!std::exchange(criado, true))
+        Servidor->Admin("POST", QStringLiteral("usuarios"),
+            R"({"login":"duas","senha":"duas","nome":"DUAS FILIAIS","acessos":[{"documento":12345678,"filial":2},)"
+            R"({"documento":12345678,"filial":3}]})");
+    Mostra(1, 12345678, codfil, QStringLiteral("duas"));
+    QCOMPARE(FrmTrocarFilial->ComboBoxFilial->count(), 2);
+    QCOMPARE(FrmTrocarFilial->ComboBoxFilial->currentIndex(), linha);
+    QCOMPARE(FrmTrocarFilial->ComboBoxFilial->currentText(),
+        linha < 0 ? QString() : FrmTrocarFilial->ComboBoxFilial->itemText(linha));
+    if (linha >= 0)
+        QCOMPARE(FrmTrocarFilial->Filiais.at(linha).toObject().value("codigo").toInt(), codfil);
 }
 
 void TestTrocarFilial::branchListFollowsCompany()
