@@ -10,9 +10,13 @@
 #include "server/UFuncoesHTTP.h"
 #include "support/TestAmbiente.h"
 #include "support/TestServidor.h"
+#include "ui/UAguarde.h"
 #include "ui/UBotaoImagem.h"
 
+#include <QApplication>
 #include <QFrame>
+#include <QPlainTextEdit>
+#include <QTimer>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -32,6 +36,7 @@ private slots:
     void finalizacaoQueFalhaDeixaAberta();
     void respostaNaoNadaEnvia();
     void tabelaVazia();
+    void esperaNomeiaOLoteEsperado();
 
 private:
     std::unique_ptr<TServidorTeste> S;
@@ -217,6 +222,31 @@ void TestEncerramento::tabelaVazia()
     const auto r = S->Requisicoes();
     QCOMPARE(r.size(), 1);
     QCOMPARE(r[0].Alvo, QString("/servidor/produtos/finalizacontagem"));
+    QCOMPARE(frmPrincipal->StatusContagem(), stEncerrada);
+}
+
+// The next batch is built while the previous one is stored: the wait window names the batch whose
+// answer is being waited for, not the one just built.
+void TestEncerramento::esperaNomeiaOLoteEsperado()
+{
+    Prepara(99);
+    S->Falha({{"tipo", "atraso"}, {"ms", 300}, {"vezes", 3}, {"caminho", "atualizasaldocontagem"}});
+    QStringList vistos;
+    QTimer espia;
+    espia.setInterval(10);
+    connect(&espia, &QTimer::timeout, this, [&vistos] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* aguarde = qobject_cast<TFrmAguarde*>(w);
+            if (!aguarde || !aguarde->isVisible())
+                continue;
+            const QString texto = aguarde->MmMensagem->toPlainText();
+            if (texto.startsWith("Salvando") && (vistos.isEmpty() || vistos.last() != texto))
+                vistos << texto;
+        }
+    });
+    espia.start();
+    Encerra();
+    QCOMPARE(vistos, (QStringList{"Salvando... 50/99", "Salvando... 99/99"}));
     QCOMPARE(frmPrincipal->StatusContagem(), stEncerrada);
 }
 

@@ -77,6 +77,7 @@ private slots:
     void refusals_data();
     void refusals();
     void invalidAnswerGoesToErrorDisplay();
+    void companyDataFailureIsNoSignIn();
     void noConnectionThenServerBack();
     void leaving_data();
     void leaving();
@@ -293,6 +294,30 @@ void TestLogin::invalidAnswerGoesToErrorDisplay()
     QVERIFY(FrmLogin->isVisible());
     QVERIFY(frmPrincipal->Filial->token().isEmpty());
     QCOMPARE(Salvo(), QStringList({ "<ausente>", "<ausente>", "<ausente>", "<ausente>" }));
+}
+
+// The company's data could not be read: nobody is signed in, so leaving the window then does not
+// open a workspace without a company; once the server answers, the same button signs in.
+void TestLogin::companyDataFailureIsNoSignIn()
+{
+    Servidor->Falha({ { "tipo", "status" }, { "status", 500 }, { "caminho", "empresa/configuracoes" } });
+    Mostra();
+    FrmLogin->edt_usuario->setText("demo");
+    FrmLogin->edt_senha->setText("demo");
+    QTest::mouseClick(FrmLogin->PNGButton1, Qt::LeftButton);
+    QCOMPARE(SeamDialogos::Registro().size(), 1);
+    QCOMPARE(SeamDialogos::Registro()[0].Texto, MsgErroServidor);
+    QVERIFY(FrmLogin->isVisible());
+    QVERIFY(!FrmLogin->EntrouComSucesso());
+    QVERIFY(frmPrincipal->Filial->token().isEmpty());
+    QVERIFY(frmPrincipal->Filial->login().isEmpty());
+    QCOMPARE(CorSituacao(), QColor(255, 128, 0));
+
+    QTest::mouseClick(FrmLogin->PNGButton1, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!FrmLogin->isVisible(), 15000);
+    QVERIFY(FrmLogin->EntrouComSucesso());
+    QCOMPARE(frmPrincipal->Filial->login(), "DEMO");
+    QCOMPARE(frmPrincipal->Label7->text().left(6), "CNPJ: ");
 }
 
 void TestLogin::noConnectionThenServerBack()
