@@ -273,6 +273,10 @@ void TestUFuncoesHTTP::deleteReturnsNothing()
     QString esperado = data;
     esperado.replace(" ", "%20");
     QCOMPARE(r[0].Alvo, "/servidor/produtos/aberturacontagem?" + esperado);
+    // Sent only once, from a body Qt cannot rewind, it states that body's length: none.
+    QCOMPARE(Cabecalho(r[0], "Content-Length"), QString("Content-Length: 0"));
+    QCOMPARE(Cabecalho(r[0], "Content-Type"), QString("Content-Type: application/json"));
+    QVERIFY(r[0].Corpo.isEmpty());
 }
 
 void TestUFuncoesHTTP::baseUrlRules()
