@@ -15,8 +15,16 @@
 // costs about the size of its data. The view (rows that pass the filter and the master range, in
 // index order) is kept as a list of row numbers and rebuilt lazily when a change cannot be applied
 // in place; aggregates are kept exact and up to date on every post without rescanning.
+//
+// Fields, aggregates, index definitions and the scope helpers have their own headers, included
+// here (UMemCampo.h, UMemAgregado.h, UMemTableVisao.h). TMemTable's code is split by concern:
+// UMemTable.cpp (structure, opening, notifications), UMemTableColunas.cpp (column storage),
+// UMemTableEstados.cpp (editing and row events), UMemTableVisao.cpp (filter, navigation, master /
+// detail), UMemTableOrdem.cpp (sorting and indexes) and UMemAgregado.cpp (aggregates).
 
-#include "data/UExactSum.h"
+#include "data/UMemAgregado.h"
+#include "data/UMemCampo.h"
+#include "data/UMemTableVisao.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -29,143 +37,9 @@
 #include <memory>
 #include <vector>
 
-enum class TFieldType { Integer, Smallint, Float, Currency, Boolean, String, DateTime };
 enum class TTableState { Inactive, Browse, Edit, Insert };
 
-class TMemTable;
 class TFilterExpr;
-
-// A field of a table. Reading and writing act on the current row: the pending values while the
-// table is in edit or insert, the stored row otherwise.
-class TMemField {
-public:
-    const QString& FieldName() const { return FName; }
-    TFieldType DataType() const { return FType; }
-    int Size() const { return FSize; }
-    int Index() const { return FIndex; }
-    TMemTable& Table() const { return *FTable; }
-
-    QString DisplayLabel;  // grid title; the field name when empty
-    QString DisplayFormat; // FormatFloat picture for numbers, empty for the general format
-    bool Visible = true;
-
-    bool ReadOnly() const { return FReadOnly; }
-    void SetReadOnly(bool value);
-    QString DisplayName() const { return DisplayLabel.isEmpty() ? FName : DisplayLabel; }
-
-    bool IsNull() const;
-    int AsInteger() const;
-    double AsFloat() const;
-    double AsCurrency() const { return AsFloat(); }
-    bool AsBoolean() const;
-    QString AsString() const;      // plain text: regional general format for numbers
-    QDateTime AsDateTime() const;
-    QVariant Value() const;        // invalid QVariant when null
-
-    void SetAsInteger(qint64 value);
-    void SetAsFloat(double value);
-    void SetAsCurrency(double value) { SetAsFloat(value); }
-    void SetAsBoolean(bool value);
-    void SetAsString(const QString& value); // converts with the regional settings for non-text fields
-    void SetAsDateTime(const QDateTime& value);
-    void SetValue(const QVariant& value);   // invalid QVariant clears
-    void Clear();
-
-    QString DisplayText() const; // as shown in a grid: DisplayFormat applied
-    QString Text() const { return AsString(); } // as edited
-    void SetText(const QString& text); // as typed: blank text clears the field
-
-    // The same, for any stored row (not the pending values).
-    bool IsNullAt(int row) const;
-    QVariant ValueAt(int row) const;
-    double FloatAt(int row) const;   // 0 when null
-    qint64 IntegerAt(int row) const; // 0 when null; date-times as their key
-    QString StringAt(int row) const;
-    QString DisplayTextAt(int row) const;
-
-private:
-    friend class TMemTable;
-    TMemTable* FTable = nullptr;
-    QString FName;
-    TFieldType FType = TFieldType::Integer;
-    int FSize = 0;
-    int FIndex = 0;
-    bool FReadOnly = false;
-
-    void CheckWritable() const;
-    void CheckRange(qint64 value) const;
-    void CheckRange(double value) const;
-    QString FormatText(const QVariant& v, bool display) const;
-};
-
-// Sum aggregate over the rows in view, e.g. "sum(custototal)". Null when no non-null value is summed.
-class TMemAggregate {
-public:
-    const QString& Name() const { return FName; }
-    const QString& Expression() const { return FExpression; }
-    QString DisplayFormat;
-    QVariant Value() const; // double, or invalid when null
-    QString DisplayText() const;
-
-private:
-    friend class TMemTable;
-    QString FName;
-    QString FExpression;
-    int FField = -1;
-    TExactSum FSum;
-    qint64 FCount = 0; // non-null values in the sum
-};
-
-struct TIndexDef {
-    QString Name;
-    QString Fields; // field names separated by ";"
-    bool Descending = false;
-};
-
-class TMemTable;
-
-// Switches a table's filter off for a scope and back on at its end, on every path (only when it
-// was on, and only when asked to).
-class TFiltroSuspenso {
-public:
-    explicit TFiltroSuspenso(TMemTable* tabela, bool suspender = true);
-    ~TFiltroSuspenso();
-    TFiltroSuspenso(const TFiltroSuspenso&) = delete;
-    TFiltroSuspenso& operator=(const TFiltroSuspenso&) = delete;
-
-private:
-    TMemTable* FTabela;
-    bool FReativar;
-};
-
-// Puts a table's rows in the order they were added for a scope and its sort back at its end, so
-// that a walk which changes the sorted field does not move the rows it has still to visit. A row
-// left in editing by a failure keeps the added order (restoring the sort would store the row).
-class TOrdemSuspensa {
-public:
-    explicit TOrdemSuspensa(TMemTable* tabela);
-    ~TOrdemSuspensa();
-    TOrdemSuspensa(const TOrdemSuspensa&) = delete;
-    TOrdemSuspensa& operator=(const TOrdemSuspensa&) = delete;
-
-private:
-    TMemTable* FTabela;
-    QString FIndice;
-    QString FCampos;
-};
-
-// Views of the table are not told of its changes for a scope (DisableControls), and are brought
-// up to date when it ends (EnableControls), also when it ends with an error.
-class TControlesDesligados {
-public:
-    explicit TControlesDesligados(TMemTable* tabela);
-    ~TControlesDesligados();
-    TControlesDesligados(const TControlesDesligados&) = delete;
-    TControlesDesligados& operator=(const TControlesDesligados&) = delete;
-
-private:
-    TMemTable* FTabela;
-};
 
 class TMemTable : public QObject {
     Q_OBJECT
