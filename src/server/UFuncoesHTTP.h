@@ -101,7 +101,6 @@ inline int TempoConexaoMs = 15000;
 // Opening a count on a large catalogue keeps the server busy for minutes without a word; the limit
 // leaves that room, and a user who does not want to wait cancels.
 inline int TempoLimiteMs = 30 * 60 * 1000;
-inline int& TempoSilencioMs = TempoLimiteMs; // the limit's former name
 // The wait after which the notice of a late answer is given.
 inline int TempoAvisoMs = 1000;
 } // namespace TransporteHTTP

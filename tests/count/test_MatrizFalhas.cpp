@@ -48,7 +48,8 @@ const QDate kDataNova(2024, 3, 7); // the new count: 07/03/2024 23:59:59
 constexpr int kItens = 12;
 constexpr int kItensEncerramento = 60; // two batches
 constexpr int kAtrasoMs = 600; // a slow answer that is still waited for
-constexpr int kSilencioMs = 1000; // the silence after which a request is given up, for the test
+constexpr int kSilencioMs = 500; // the time after which a request is given up, for the test (under the
+                                 // second after which the wait window offers "Cancelar")
 
 // --- the failures --------------------------------------------------------------------------------
 
@@ -65,11 +66,12 @@ enum TFalha {
     FormatoErrado,
     Lenta,
     Silencio,
+    FeitaQueda,
 };
 
 const char* const kNomesFalhas[] = { "400 user message", "424 user message", "409 unknown error with prefixes",
     "401 sign-in renewed", "401 sign-in abandoned", "500", "connection refused", "dropped half-way", "not JSON",
-    "wrong JSON shape", "slow answer", "silence beyond the limit" };
+    "wrong JSON shape", "slow answer", "silence beyond the limit", "carried out, then dropped" };
 
 const QString kU400 = QStringLiteral("Operação não permitida nesta filial");
 const QString kU424 = QStringLiteral("Cadastro do produto incompleto");
@@ -205,14 +207,27 @@ QJsonObject FalhaJson(TFalha f, const TPedido& p)
     case Silencio:
         j.insert("tipo", "silencio");
         break;
+    case FeitaQueda:
+        j.insert("tipo", "feitaqueda");
+        break;
     }
     return j;
+}
+
+// A write that must not reach the server twice: a connection dropped under it is not sent again.
+bool EscritaUnica(const TPedido& p)
+{
+    const QByteArray m = p.Metodo, c = p.Caminho;
+    return (m == "POST" && c != "conectarfilial") || m == "DELETE" || c == "finalizacontagem";
 }
 
 // The message of a failed server call, as the user reads it; empty when the call goes through.
 QString Mensagem(TFalha f, const TPedido& p)
 {
     switch (f) {
+    case FeitaQueda:
+        // Any other request is sent again on a new connection, and goes through.
+        return EscritaUnica(p) ? MsgSemConexao : QString();
     case Recusa400:
         return kU400;
     case Recusa424:
@@ -242,11 +257,11 @@ QString Mensagem(TFalha f, const TPedido& p)
 
 TDesfecho Desfecho(TFalha f, const TPedido& p)
 {
-    if (f == Renovado401 || f == Lenta)
+    if (f == Renovado401 || f == Lenta || (f == FeitaQueda && !EscritaUnica(p)))
         return Completa;
     if (Mensagem(f, p).isEmpty())
         return CompletaSemFeito;
-    return f == Meia ? ParaFeito : Para;
+    return f == Meia || f == FeitaQueda ? ParaFeito : Para;
 }
 
 // The dialogs a failed call shows, as "kind: text".
@@ -420,7 +435,7 @@ void TestMatrizFalhas::init()
         AbreRegistro()->remove(nome);
     S->LimpaFalhas();
     S->LimpaRequisicoes();
-    TransporteHTTP::TempoSilencioMs = 15 * 60 * 1000;
+    TransporteHTTP::TempoLimiteMs = 30 * 60 * 1000;
     ReiniciaTerminoAplicacao();
     SeamDialogos::Ativa();
     CriaJanelas();
@@ -441,7 +456,7 @@ void TestMatrizFalhas::Linhas(std::initializer_list<TPedidoId> pedidos, bool ent
     QTest::addColumn<TPedidoId>("pedido");
     QTest::addColumn<TFalha>("falha");
     for (TPedidoId p : pedidos) {
-        for (int f = Recusa400; f <= Silencio; ++f) {
+        for (int f = Recusa400; f <= FeitaQueda; ++f) {
             // The sign-in has no token to renew: a 401 is one more refusal of it.
             if (entrada && f == Abandonado401)
                 continue;
@@ -455,14 +470,14 @@ void TestMatrizFalhas::Linhas(std::initializer_list<TPedidoId> pedidos, bool ent
 void TestMatrizFalhas::AplicaFalha(TFalha f, const TPedido& p)
 {
     if (f == Silencio)
-        TransporteHTTP::TempoSilencioMs = kSilencioMs;
+        TransporteHTTP::TempoLimiteMs = kSilencioMs;
     FDesligado = f == Recusada;
     S->Falha(FalhaJson(f, p));
 }
 
 void TestMatrizFalhas::RetiraFalha()
 {
-    TransporteHTTP::TempoSilencioMs = 15 * 60 * 1000;
+    TransporteHTTP::TempoLimiteMs = 30 * 60 * 1000;
     if (!FDesligado) {
         S->LimpaFalhas();
         return;
@@ -557,6 +572,7 @@ void TestMatrizFalhas::entrada()
     case Recusada:
     case Meia:
     case Silencio:
+    case FeitaQueda:
         esperada = QStringLiteral("Sem Conexão com o Servidor!");
         break;
     case NaoJson:
