@@ -4,7 +4,7 @@
 
 #include "support/UBancada.h"
 
-#include "common/UFuncoes.h"
+#include "common/UDialogos.h"
 #include "count/UPrincipal.h"
 #include "count/UCsv.h"
 #include "data/UMemTable.h"

@@ -3,7 +3,7 @@
 
 #include "support/UBancada.h"
 
-#include "common/UFuncoes.h"
+#include "common/UDialogos.h"
 #include "count/UPrincipal.h"
 #include "data/UMemTable.h"
 #include "ui/UDataGrid.h"

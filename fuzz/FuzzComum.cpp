@@ -1,11 +1,8 @@
 #include "FuzzComum.h"
 
-#include "app/UAplicacao.h"
-#include "common/UFuncoes.h"
 #include "common/URegional.h"
-#include "ui/UMemTableModel.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -26,12 +23,12 @@ QTemporaryDir& Pasta()
 
 namespace Fuzz {
 
-void Inicia(bool janelas)
+bool PreparaProcesso()
 {
-    static bool iniciado = false;
-    if (iniciado)
-        return;
-    iniciado = true;
+    static bool preparado = false;
+    if (preparado)
+        return false;
+    preparado = true;
     // The settings, runtime and data folders of a run belong to it alone, like a test's.
     const QByteArray raiz = QFile::encodeName(Pasta().path());
     const QByteArray config = raiz + "/config", runtime = raiz + "/runtime", dados = raiz + "/data";
@@ -45,34 +42,26 @@ void Inicia(bool janelas)
     setenv("XDG_CONFIG_HOME", config.constData(), 1);
     setenv("XDG_RUNTIME_DIR", runtime.constData(), 1);
     setenv("XDG_DATA_HOME", dados.constData(), 1);
+    return true;
+}
 
+void DefineRegiao()
+{
+    QLocale::setDefault(QLocale(QStringLiteral("pt_BR")));
+    DefineFormatoRegional(TFormatoRegional::DoLocale(QLocale(QStringLiteral("pt_BR"))));
+}
+
+void Inicia()
+{
+    if (!PreparaProcesso())
+        return;
     static int argc = 1;
     static char nome[] = "zelvo-fuzz";
     static char* argv[] = { nome, nullptr };
     // Lives until the process ends; libFuzzer leaves through exit().
-    static auto* aplicacao = new QApplication(argc, argv);
+    static auto* aplicacao = new QCoreApplication(argc, argv);
     Q_UNUSED(aplicacao);
-    QLocale::setDefault(QLocale(QStringLiteral("pt_BR")));
-    DefineFormatoRegional(TFormatoRegional::DoLocale(QLocale(QStringLiteral("pt_BR"))));
-    // No dialog may wait for a person: they are recorded instead of shown.
-    SeamDialogos::Ativa();
-    if (janelas)
-        CriaJanelas();
-}
-
-qsizetype LeGrade(const TMemTableModel& modelo)
-{
-    qsizetype total = 0;
-    for (int c = 0; c < modelo.columnCount(); ++c)
-        total += modelo.headerData(c, Qt::Horizontal).toString().size();
-    for (int l = 0; l < modelo.rowCount(); ++l) {
-        for (int c = 0; c < modelo.columnCount(); ++c) {
-            const QModelIndex i = modelo.index(l, c);
-            total += modelo.data(i, Qt::DisplayRole).toString().size();
-            total += modelo.data(i, Qt::EditRole).toString().size();
-        }
-    }
-    return total;
+    DefineRegiao();
 }
 
 QString ArquivoTemporario(const QString& nome)

@@ -1,7 +1,7 @@
 #pragma once
 // What every fuzz target shares: Qt started once per process as the tests start it (offscreen,
-// Brazilian settings, private folders), the bytes handed over as the transport hands an answer
-// over, and the reading of everything a grid would show.
+// Brazilian settings, private folders) and the bytes handed over as the transport hands an answer
+// over. Only the core: the targets that go through the program's windows add FuzzJanelas.h.
 //
 // A reader that refuses its input with the program's user-message exception (EZelvo and its kinds)
 // did its job; anything else that escapes, a sanitizer report, a hang or running out of memory is a
@@ -15,13 +15,14 @@
 #include <cstddef>
 #include <cstdint>
 
-class TMemTableModel;
-
 namespace Fuzz {
 
-// Starts Qt and the program's settings; with janelas the program's windows are created, hidden, as
-// at start-up (the count workspace and its tables with their events among them).
-void Inicia(bool janelas);
+// Starts Qt (the core's application object, no windows) and the program's settings.
+void Inicia();
+// The private folders and the environment of the process, and the Brazilian settings once the
+// application object is there; Inicia and IniciaJanelas are made of these.
+bool PreparaProcesso(); // false when already done
+void DefineRegiao();
 
 inline QByteArray Bytes(const uint8_t* dados, size_t tamanho)
 {
@@ -45,10 +46,6 @@ template <typename F> bool Tolera(F&& leitor)
         return false;
     }
 }
-
-// Every cell a grid over the model shows, with the titles; returns the number of characters, so
-// that the work is not optimised away.
-qsizetype LeGrade(const TMemTableModel& modelo);
 
 // A private file for the target's own use, the same path for every input of the process.
 QString ArquivoTemporario(const QString& nome);

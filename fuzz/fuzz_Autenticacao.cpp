@@ -6,7 +6,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    Fuzz::Inicia(false);
+    Fuzz::Inicia();
     return 0;
 }
 

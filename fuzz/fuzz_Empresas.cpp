@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    Fuzz::Inicia(false);
+    Fuzz::Inicia();
     return 0;
 }
 

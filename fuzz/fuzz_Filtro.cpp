@@ -52,7 +52,7 @@ TMemTable& Tabela()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    Fuzz::Inicia(false);
+    Fuzz::Inicia();
     Tabela();
     return 0;
 }

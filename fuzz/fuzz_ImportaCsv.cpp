@@ -1,7 +1,7 @@
 // The whole CSV import: the file read from disk into the workspace's item table (with its events:
 // the total cost, the single variation line of an item without a grid), the import report's text,
 // then the export of the result.
-#include "FuzzComum.h"
+#include "FuzzJanelas.h"
 
 #include "count/UCsv.h"
 #include "count/UPrincipal.h"
@@ -47,7 +47,7 @@ void Itens()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    Fuzz::Inicia(true);
+    Fuzz::IniciaJanelas();
     return 0;
 }
 

@@ -1,6 +1,6 @@
 // The branch's counts ("produtos/listacontagemestoque"): read as the open count at start-up, and as
 // the list window's rows with what its grid shows.
-#include "FuzzComum.h"
+#include "FuzzJanelas.h"
 
 #include "common/ULeituraJson.h"
 #include "count/ULeituraContagem.h"
@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    Fuzz::Inicia(true);
+    Fuzz::IniciaJanelas();
     return 0;
 }
 

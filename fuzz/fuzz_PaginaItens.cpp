@@ -1,6 +1,6 @@
 // A page of a count's items ("produtos/retornacontagempordata") stored in the workspace's tables as
 // a load stores it, then everything the item grid and the variation grid show, item by item.
-#include "FuzzComum.h"
+#include "FuzzJanelas.h"
 
 #include "count/ULeituraContagem.h"
 #include "count/UPrincipal.h"
@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    Fuzz::Inicia(true);
+    Fuzz::IniciaJanelas();
     return 0;
 }
 

@@ -186,7 +186,7 @@ QString CaminhoPagina(qint64 registroInicial)
 }
 
 #include "app/UAplicacao.h"
-#include "common/UFuncoes.h"
+#include "common/UDialogos.h"
 #include "count/UPrincipal.h"
 #include "server/UFuncoesHTTP.h"
 #include "support/TestAmbiente.h"

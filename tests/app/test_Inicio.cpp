@@ -3,6 +3,7 @@
 // records; the sign-in demanded at first show, and the program ending when nobody signs in.
 #include "app/UAplicacao.h"
 #include "app/UClassesZelvo.h"
+#include "common/UFuncoes.h"
 #include "common/URegistro.h"
 #include "server/UFuncoesHTTP.h"
 #include "count/UContagem.h"

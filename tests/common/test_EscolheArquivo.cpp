@@ -1,6 +1,6 @@
 // The CSV file dialog: the export asks for a file to save (a new name, ".csv" added, replacing
 // confirmed), the import for an existing file to open, both listing CSV files first.
-#include "common/UFuncoes.h"
+#include "common/UDialogos.h"
 #include "support/TestAmbiente.h"
 
 #include <QFileDialog>

@@ -3,6 +3,7 @@
 // by page, typing quantities in the real grids, the item update on the wire, and failures.
 #include "app/UAplicacao.h"
 #include "app/UClassesZelvo.h"
+#include "common/UDialogos.h"
 #include "common/UFuncoes.h"
 #include "common/URegional.h"
 #include "count/UPrincipal.h"

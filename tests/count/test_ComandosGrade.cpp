@@ -2,7 +2,7 @@
 // The item grid's commands without a server: F3 search with the count label, the title-click sort,
 // and both zeroing commands, also under a sort and a search.
 #include "app/UAplicacao.h"
-#include "common/UFuncoes.h"
+#include "common/UDialogos.h"
 #include "count/UPrincipal.h"
 #include "data/UMemTable.h"
 #include "ui/UDataGrid.h"

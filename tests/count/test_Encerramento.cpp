@@ -3,6 +3,7 @@
 // byte for byte, then the finish request; a count is shown closed only once the server finished it.
 #include "app/UAplicacao.h"
 #include "app/UClassesZelvo.h"
+#include "common/UDialogos.h"
 #include "common/UFuncoes.h"
 #include "common/URegional.h"
 #include "count/UPrincipal.h"

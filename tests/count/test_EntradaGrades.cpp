@@ -4,7 +4,7 @@
 // row, a text that does not read, a value typed and not yet saved when the program ends, and what
 // the item grid shows of long values.
 #include "app/UAplicacao.h"
-#include "common/UFuncoes.h"
+#include "common/UDialogos.h"
 #include "common/URegional.h"
 #include "common/USom.h"
 #include "count/UListaContagens.h"

@@ -6,7 +6,7 @@
 #include "app/UAplicacao.h"
 #include "app/UClassesZelvo.h"
 #include "common/UErros.h"
-#include "common/UFuncoes.h"
+#include "common/UDialogos.h"
 #include "common/URegional.h"
 #include "count/ULeituraContagem.h"
 #include "count/UListaContagens.h"

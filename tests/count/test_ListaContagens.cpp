@@ -3,6 +3,7 @@
 // log line, deleting the current count, the empty list, reloading on every show and the keys.
 #include "app/UAplicacao.h"
 #include "app/UClassesZelvo.h"
+#include "common/UDialogos.h"
 #include "common/UFuncoes.h"
 #include "count/UListaContagens.h"
 #include "count/UPrincipal.h"

@@ -3,6 +3,7 @@
 // request byte for byte and its log line, the load that follows, and the cases that stop the opening.
 #include "app/UAplicacao.h"
 #include "app/UClassesZelvo.h"
+#include "common/UDialogos.h"
 #include "common/UFuncoes.h"
 #include "count/UNovaContagem.h"
 #include "count/UPrincipal.h"

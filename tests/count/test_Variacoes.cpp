@@ -2,7 +2,7 @@
 // The variation window: every way of closing saves the item with the sum of all its lines, the F3
 // search filters the lines the window shows (and says so), Delete deletes nothing.
 #include "app/UAplicacao.h"
-#include "common/UFuncoes.h"
+#include "common/UDialogos.h"
 #include "count/UPrincipal.h"
 #include "count/UVariacoes.h"
 #include "data/UMemTable.h"

@@ -1,6 +1,7 @@
 // labels: servidor
 // The server call wrappers: every failure of the server reaches the caller as the user's message,
 // and an expired token leads to a new sign-in and one more try, never to a false success.
+#include "common/UDialogos.h"
 #include "common/UFuncoes.h"
 #include "common/URegistro.h"
 #include "server/UFuncoesHTTP.h"
@@ -67,6 +68,8 @@ void TestChamadasServidor::initTestCase()
     S->ConfiguraCliente();
     ReiniciaTransporte();
     FToken = NovoToken();
+    // The program's own message of an expired token, as CriaJanelas installs it.
+    DefineAvisoTokenExpirado(AvisaTokenExpirado);
 }
 
 void TestChamadasServidor::cleanupTestCase()
@@ -74,6 +77,7 @@ void TestChamadasServidor::cleanupTestCase()
     // The program's connections go before the server they talk to.
     ReiniciaTransporte();
     S.reset();
+    DefineAvisoTokenExpirado(nullptr);
 }
 
 void TestChamadasServidor::init()

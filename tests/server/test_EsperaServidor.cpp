@@ -2,6 +2,7 @@
 // A server that does not answer: after a second of waiting the wait window offers "Cancelar", the
 // only thing the user can reach; cancelling fails the request as a broken connection, and the next
 // request goes through. A quick answer shows nothing.
+#include "common/UDialogos.h"
 #include "common/UFuncoes.h"
 #include "server/UFuncoesHTTP.h"
 #include "support/TestAmbiente.h"

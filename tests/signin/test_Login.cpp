@@ -4,6 +4,7 @@
 // close button, and the renewal of an expired token.
 #include "app/UAplicacao.h"
 #include "app/UClassesZelvo.h"
+#include "common/UDialogos.h"
 #include "common/UFuncoes.h"
 #include "common/URegistro.h"
 #include "count/UPrincipal.h"

@@ -2,7 +2,7 @@
 // The data grid over an in-memory table: rows are stored when the user leaves them, Esc drops the
 // pending change, new rows go through the table's events, failures keep the user on the row.
 #include "common/UErros.h"
-#include "common/UFuncoes.h"
+#include "common/UDialogos.h"
 #include "data/UMemTable.h"
 #include "ui/UDataGrid.h"
 #include "ui/UMemTableModel.h"

@@ -3,7 +3,7 @@
 // system to whatever holds the focus, clicks land on the named components.
 
 #include "common/UErros.h"
-#include "common/UFuncoes.h"
+#include "common/UDialogos.h"
 #include "common/USom.h"
 #include "ui/UAguarde.h"
 #include "ui/UBotaoImagem.h"

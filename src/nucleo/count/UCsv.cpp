@@ -1,12 +1,10 @@
-// The item list written to a ";"-separated file, and counted quantities and costs read back from one.
+// The item list written to a ";"-separated file, and counted quantities and costs read back from one:
+// the plain reading and writing, with no window (the workspace's commands are in UPrincipalCsv).
 #include "count/UCsv.h"
 
 #include "common/UErros.h"
-#include "common/UFuncoes.h"
 #include "common/URegional.h"
-#include "count/UPrincipal.h"
 #include "data/UMemTable.h"
-#include "ui/UAguarde.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -262,32 +260,6 @@ void DefinePastaRelatorioImportacao(const QString& pasta)
     PastaProgramaDefinida() = pasta;
 }
 
-void TfrmPrincipal::ExportarparaCSV1Click()
-{
-    // A quantity still being typed goes out as the user sees it, saved like any other edit.
-    GravaEdicaoPendente();
-    const std::optional<QString> arquivo = EscolheArquivo(this, false);
-    if (!arquivo)
-        return;
-    const TMemField* codigo = cdsItens->FieldByName(QStringLiteral("codigo"));
-    const TMemField* nome = cdsItens->FieldByName(QStringLiteral("nome"));
-    const TMemField* barras = cdsItens->FieldByName(QStringLiteral("barras"));
-    const TMemField* quantidade = cdsItens->FieldByName(QStringLiteral("quantidade"));
-    const TMemField* custounitario = cdsItens->FieldByName(QStringLiteral("custounitario"));
-    QStringList Str { CabecalhoCsv };
-    const int n = cdsItens->RecordCount();
-    Str.reserve(n + 1);
-    // The rows are read where they stand, so the user keeps their place in the grid.
-    for (int i = 0; i < n; ++i) {
-        const int r = cdsItens->RowAt(i);
-        Str.append(LinhaCsv(codigo->IntegerAt(r), nome->StringAt(r), barras->StringAt(r),
-            quantidade->IsNullAt(r) ? std::nullopt : std::optional<double>(quantidade->FloatAt(r)),
-            custounitario->FloatAt(r)));
-    }
-    GravaLinhasAnsi(*arquivo, Str);
-    Alerta(QStringLiteral("Dados exportados com sucesso"), mtWarning, true, 0);
-}
-
 QStringList ImportaLinhasCsv(
     const QStringList& linhas, TMemTable& itens, const std::function<void(qsizetype, qsizetype)>& progresso)
 {
@@ -318,20 +290,4 @@ QStringList ImportaLinhasCsv(
         progresso(i, n);
     }
     return strlog;
-}
-
-void TfrmPrincipal::ImportardeCSV1Click()
-{
-    GravaEdicaoPendente();
-    const std::optional<QString> arquivo = EscolheArquivo(this, true);
-    if (!arquivo)
-        return;
-    TAguardeEscopo aguarde(QStringLiteral("Aguarde..."));
-    // The grids do not follow the import from item to item; they show where it ended.
-    TControlesDesligados semGradeItens(cdsItens);
-    TControlesDesligados semGradeVariacoes(cdsVariacao);
-    const QStringList strlog = ImportaLinhasCsv(LeLinhasArquivo(*arquivo), *cdsItens, [&aguarde](qsizetype i, qsizetype n) {
-        aguarde.Texto(QStringLiteral("Aguarde... Carregando itens %1/%2").arg(i).arg(n));
-    });
-    GravaLinhasAnsi(QDir(PastaRelatorioImportacao()).filePath(QStringLiteral("log.txt")), strlog);
 }

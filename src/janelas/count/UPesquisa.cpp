@@ -1,6 +1,6 @@
 #include "count/UPesquisa.h"
 
-#include "common/UFuncoes.h"
+#include "common/UDialogos.h"
 #include "ui/UDataGrid.h"
 #include "ui/UMemTableModel.h"
 

@@ -1,7 +1,7 @@
 // Setting counted quantities back to zero.
 #include "count/UPrincipal.h"
 
-#include "common/UFuncoes.h"
+#include "common/UDialogos.h"
 #include "data/UMemTable.h"
 
 #include <functional>

@@ -2,7 +2,7 @@
 // The program's entry: the application object, the windows created once in their fixed order with
 // the count workspace first, and the user-interface loop.
 
-#include "common/UFuncoes.h"
+#include "common/UDialogos.h"
 
 class QApplication;
 

@@ -1,7 +1,7 @@
 #include "ui/UDataGrid.h"
 
 #include "common/UErros.h"
-#include "common/UFuncoes.h"
+#include "common/UDialogos.h"
 #include "common/USom.h"
 #include "data/UMemTable.h"
 #include "ui/UMemTableModel.h"

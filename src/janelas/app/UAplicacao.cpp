@@ -1,6 +1,8 @@
 #include "app/UAplicacao.h"
 
+#include "common/UDialogos.h"
 #include "common/UErros.h"
+#include "common/UFuncoes.h"
 #include "count/UContagem.h"
 #include "server/UFuncoesHTTP.h"
 #include "count/UListaContagens.h"
@@ -104,12 +106,17 @@ void CriaJanelas()
     FrmAguarde = new TFrmAguarde;
     frmListaContagens = new TfrmListaContagens(frmPrincipal);
     frmVariacoes = new TfrmVariacoes(frmPrincipal);
+    // What the server calls ask of the user goes through the windows: the expired token's message,
+    // the sign-in that renews it, and the wait window of a late answer.
+    DefineAvisoTokenExpirado(AvisaTokenExpirado);
     DefineRenovacaoToken(RenovaTokenPeloLogin);
     DefineAvisoEspera(MostraEsperaServidor);
 }
 
 void DestroiJanelas()
 {
+    // The expired token's message stays: it needs none of these windows, and without a sign-in it
+    // is still shown before the operation stops.
     DefineRenovacaoToken(nullptr);
     DefineAvisoEspera(nullptr);
     // The satellites are children of the main window; they go first, in the reverse order.

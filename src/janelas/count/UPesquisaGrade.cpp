@@ -1,7 +1,6 @@
 // Searching, filtering and sorting the item grid.
 #include "count/UPrincipal.h"
 
-#include "common/UFuncoes.h"
 #include "common/URegional.h"
 #include "count/UCorposContagem.h"
 #include "count/UPesquisa.h"

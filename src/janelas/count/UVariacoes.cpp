@@ -1,7 +1,7 @@
 #include "count/UVariacoes.h"
 
 #include "app/UAplicacao.h"
-#include "common/UFuncoes.h"
+#include "common/UDialogos.h"
 #include "count/UCorposContagem.h"
 #include "count/UPesquisa.h"
 #include "count/UPrincipal.h"

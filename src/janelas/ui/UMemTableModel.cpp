@@ -1,7 +1,7 @@
 #include "ui/UMemTableModel.h"
 
 #include "common/UErros.h"
-#include "common/UFuncoes.h"
+#include "common/UDialogos.h"
 #include "data/UMemTable.h"
 
 TMemTableModel::TMemTableModel(TMemTable* table, const QString& name, QObject* parent)

@@ -3,6 +3,7 @@
 #include "count/UPrincipal.h"
 
 #include "app/UClassesZelvo.h"
+#include "common/UDialogos.h"
 #include "common/UFuncoes.h"
 #include "common/URegional.h"
 #include "count/UCorposContagem.h"

@@ -3,6 +3,7 @@
 
 #include "app/UClassesZelvo.h"
 #include "common/UErros.h"
+#include "common/UDialogos.h"
 #include "common/UFuncoes.h"
 #include "common/ULeituraJson.h"
 #include "common/URegional.h"

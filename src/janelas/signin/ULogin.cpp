@@ -2,6 +2,7 @@
 
 #include "app/UAplicacao.h"
 #include "app/UClassesZelvo.h"
+#include "common/UFuncoes.h"
 #include "common/URegistro.h"
 #include "count/UPrincipal.h"
 #include "server/UFuncoesHTTP.h"
