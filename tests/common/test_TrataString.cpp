@@ -1,3 +1,4 @@
+// layer: nucleo
 // Cleaning free text before it is pasted into a JSON body.
 #include "common/UFuncoes.h"
 

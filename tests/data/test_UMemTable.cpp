@@ -1,3 +1,4 @@
+// layer: nucleo
 // The in-memory table: event order, editing states, typed fields, filters, indexes, master/detail
 // and aggregates that must never drift from a fresh sum.
 #include "common/UErros.h"

@@ -55,6 +55,7 @@ private slots:
     void falhas();
     void tokenExpiradoRenovado();
     void tokenExpiradoAbandonado();
+    void tokenExpiradoPelosGanchos();
     void getAntecipado();
 
 private:
@@ -91,6 +92,7 @@ void TestChamadasServidor::cleanup()
 {
     SeamDialogos::Desativa();
     DefineRenovacaoToken(nullptr);
+    DefineAvisoTokenExpirado(AvisaTokenExpirado);
 }
 
 void TestChamadasServidor::falhas_data()
@@ -212,6 +214,41 @@ void TestChamadasServidor::tokenExpiradoAbandonado()
         QCOMPARE(S->Requisicoes().size(), 1); // nothing sent again, nothing claimed as done
     }
     QCOMPARE(vezes, 4);
+}
+
+// The server calls show nothing themselves: the message and the sign-in are whatever is installed,
+// called in that order, each once, before the request goes again; with no message installed the
+// operation still stops the same way.
+void TestChamadasServidor::tokenExpiradoPelosGanchos()
+{
+    QStringList ordem;
+    QString renovado;
+    DefineAvisoTokenExpirado([&] { ordem << QStringLiteral("aviso"); });
+    DefineRenovacaoToken([&]() -> std::optional<QString> {
+        ordem << QStringLiteral("login");
+        return renovado = NovoToken();
+    });
+    const QString velho = NovoToken();
+    S->ExpiraTokens();
+    S->LimpaRequisicoes();
+    const QString resposta = Chama("GET", velho);
+    QVERIFY2(resposta.contains("razaosocial"), qPrintable(resposta));
+    QCOMPARE(ordem, QStringList({"aviso", "login"}));
+    QCOMPARE(S->Requisicoes().size(), 3);
+    QVERIFY(SeamDialogos::Registro().isEmpty()); // no dialog of the program's own
+
+    ordem.clear();
+    DefineAvisoTokenExpirado(nullptr);
+    DefineRenovacaoToken([&]() -> std::optional<QString> {
+        ordem << QStringLiteral("login");
+        return std::nullopt;
+    });
+    S->ExpiraTokens();
+    S->LimpaRequisicoes();
+    QCOMPARE(Chama("PUT", renovado), "ERRO: " + MsgTokenExpirado);
+    QCOMPARE(ordem, QStringList({"login"}));
+    QCOMPARE(S->Requisicoes().size(), 1);
+    QVERIFY(SeamDialogos::Registro().isEmpty());
 }
 
 ZELVO_TEST_MAIN(TestChamadasServidor)

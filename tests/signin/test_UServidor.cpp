@@ -1,3 +1,4 @@
+// layer: nucleo
 // The sign-in request without a window: the body on the wire, the accepted answer and the refusals.
 #include "common/UErros.h"
 #include "signin/UServidor.h"

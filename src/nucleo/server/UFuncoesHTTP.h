@@ -84,7 +84,7 @@ void FechaConexoes();
 // keeps what the notice returns until the request ends, answered or not; then it destroys it.
 // While it holds one, the wait takes the user's clicks and keys, so the notice must leave only its
 // own window reachable. A notice that returns nothing leaves the wait taking no input. The program
-// installs its wait window (MostraEsperaServidor in UFuncoes); with none installed a request just
+// installs its wait window (MostraEsperaServidor in UDialogos); with none installed a request just
 // waits. A request sent ahead is told about when its answer is asked for and late.
 class TEsperaLonga {
 public:
