@@ -5,8 +5,8 @@
 // and the round trip under the computer's own settings.
 #include "app/UAplicacao.h"
 #include "app/UClassesZelvo.h"
-#include "common/UErros.h"
 #include "common/UDialogos.h"
+#include "common/UErros.h"
 #include "common/URegional.h"
 #include "count/UCsv.h"
 #include "count/UPrincipal.h"

@@ -2,8 +2,8 @@
 
 #include "app/UAplicacao.h"
 #include "app/UClassesZelvo.h"
-#include "common/UErros.h"
 #include "common/UDialogos.h"
+#include "common/UErros.h"
 #include "common/URegional.h"
 #include "count/UGravaLog.h"
 #include "count/UListaContagens.h"
