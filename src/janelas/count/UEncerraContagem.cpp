@@ -42,6 +42,11 @@ void TfrmPrincipal::pngEncerraClick()
         ConfereEncerramento(contagem);
         return;
     }
+    MostraEncerrada();
+}
+
+void TfrmPrincipal::MostraEncerrada()
+{
     SetStatus(stEncerrada);
     cdsItens->EmptyDataSet();
 }

@@ -118,8 +118,6 @@ void TfrmListaContagens::showEvent(QShowEvent* event)
 void TfrmListaContagens::FormShow()
 {
     carregalista();
-    ClientDataSet1->SetIndexFieldNames(QStringLiteral("data"));
-    ClientDataSet1->First();
     frmPrincipal->SetSentidoAlteracaoQtde(saVarToItem);
 }
 
@@ -155,6 +153,8 @@ void TfrmListaContagens::MostraLista(const QJsonArray& contagens)
     frmPrincipal->gravaLog(QString::fromUtf8(QJsonDocument(contagens).toJson(QJsonDocument::Compact)));
     RecriaDataSet();
     GravaContagensListadas(contagens, *ClientDataSet1);
+    ClientDataSet1->SetIndexFieldNames(QStringLiteral("data"));
+    ClientDataSet1->First();
 }
 
 void TfrmListaContagens::Excluircontagem1Click()
@@ -183,8 +183,6 @@ void TfrmListaContagens::Excluircontagem1Click()
             return;
         }
         MostraLista(contagens);
-        ClientDataSet1->SetIndexFieldNames(QStringLiteral("data"));
-        ClientDataSet1->First();
         if (!ClientDataSet1->Locate(QStringLiteral("data"), quando))
             Alerta(QStringLiteral("A contagem de ") + dataHora + QStringLiteral(" foi excluída no servidor."),
                 mtInformation, true, 0);

@@ -220,11 +220,7 @@ void TfrmNovaContagem::PNGIniciarClick()
     if (falhaAbertura) {
         // The opening may have been done with its answer lost, or refused because the branch already
         // has an open count: the server is asked, and a count open there is loaded.
-        try {
-            std::rethrow_exception(falhaAbertura);
-        } catch (const std::exception& erro) {
-            MostraErro(erro);
-        }
+        MostraFalha(falhaAbertura);
         frmPrincipal->ConfereAbertura();
         if (frmPrincipal->StatusContagem() != stAberta)
             return; // nothing open: the window stays for another try

@@ -261,12 +261,10 @@ void TfrmPrincipal::MostraContagemAberta()
     FContagemPendente = true;
     MostraSemContagem();
     const QString aberta = getContagemAberta();
-    if (aberta.isEmpty()) {
-        FDataHoraAbertura = QDateTime();
+    if (aberta.isEmpty())
         FContagemPendente = false;
-        return;
-    }
-    CarregaContagem(aberta);
+    else
+        CarregaContagem(aberta);
 }
 
 void TfrmPrincipal::ConfereAbertura()
@@ -292,15 +290,13 @@ void TfrmPrincipal::ConfereEncerramento(const QDateTime& contagem)
         FDataHoraAbertura = contagem;
         return;
     }
-    const QDateTime outra = aberta.isEmpty() ? QDateTime() : FDataHoraAbertura;
+    // The lookup has set the date-time of the count it found open.
+    const bool aindaAberta = !aberta.isEmpty() && FDataHoraAbertura == contagem;
     FDataHoraAbertura = contagem;
-    if (!aberta.isEmpty() && outra == contagem)
-        return; // still open there: the rows stay, and the closing can be tried again
+    if (aindaAberta)
+        return; // the rows stay, and the closing can be tried again
     // The server holds the count closed (or no longer holds it): the workspace shows it closed.
-    cdsItens->EmptyDataSet();
-    cdsVariacao->EmptyDataSet();
-    SetAtualizaItensServidor(false);
-    SetStatus(stEncerrada);
+    MostraEncerrada();
     Alerta(QStringLiteral("A contagem de ") + DataTexto(contagem.date())
             + QStringLiteral(" está encerrada no servidor."),
         mtInformation, true, 0);

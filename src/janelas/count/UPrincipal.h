@@ -174,6 +174,8 @@ public:
     // shown (the write's failure already was); the workspace then stays as it is.
     void ConfereAbertura();
     void ConfereEncerramento(const QDateTime& contagem);
+    // A count closed, as the closing leaves the workspace.
+    void MostraEncerrada();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

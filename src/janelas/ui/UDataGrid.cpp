@@ -267,7 +267,7 @@ void TDataGrid::commitData(QWidget* editor)
     if (FModel)
         FModel->LimpaErroEdicao();
     QTableView::commitData(editor);
-    if (FModel && !FModel->ErroEdicao().isEmpty()) {
+    if (FModel && FModel->FalhaEdicao()) {
         FEditorRecusado = editor;
         FFalhaRecusa = FModel->FalhaEdicao();
     }
@@ -315,9 +315,7 @@ void TDataGrid::ConfirmaEdicao()
     if (FEditorRecusado == editor) {
         FEditorRecusado = nullptr;
         editor->setFocus();
-        if (FFalhaRecusa)
-            std::rethrow_exception(FFalhaRecusa);
-        throw EZelvo(QStringLiteral("O valor digitado não foi aceito."));
+        std::rethrow_exception(FFalhaRecusa);
     }
     closeEditor(editor, QAbstractItemDelegate::NoHint);
 }

@@ -214,10 +214,9 @@ bool TMemTableModel::setData(const QModelIndex& index, const QVariant& value, in
         iniciou = !FTable->IsEditing();
         FTable->Edit();
         campo->SetText(texto);
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         // No dialog here: this runs inside the view's own commit. A row put into editing only for
         // this text goes back to what it held, so nothing is left pending that was not typed.
-        FErroEdicao = MensagemDe(e);
         FFalhaEdicao = std::current_exception();
         if (iniciou && FTable && FTable->IsEditing() && !FTable->Modified())
             ExecutaProtegido([&] { FTable->Cancel(); });

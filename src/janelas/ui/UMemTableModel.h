@@ -49,16 +49,10 @@ public:
     int CurrentRow() const;
 
     // Why the last setData wrote nothing (a text that does not read, a refused save of the row
-    // being left); empty when it was stored. A grid shows it and keeps the typed text in its cell.
-    const QString& ErroEdicao() const { return FErroEdicao; }
-    // The failure itself, kept whole so that its kind survives (a sign-in left on purpose is not
-    // shown again).
+    // being left); null when it was stored. A grid shows it and keeps the typed text in its cell.
+    // Kept whole, so that its kind survives (a sign-in left on purpose is not shown again).
     std::exception_ptr FalhaEdicao() const { return FFalhaEdicao; }
-    void LimpaErroEdicao()
-    {
-        FErroEdicao.clear();
-        FFalhaEdicao = nullptr;
-    }
+    void LimpaErroEdicao() { FFalhaEdicao = nullptr; }
 
 signals:
     void CurrentRowChanged(int row);
@@ -68,7 +62,6 @@ private:
     QPointer<TMemTable> FTable; // cleared if the table goes first
     QList<TGridColumn> FColumns;
     QList<int> FFieldIndex; // per column, -1 when the field is missing
-    QString FErroEdicao;
     std::exception_ptr FFalhaEdicao;
 
     // Stored row shown at a model row; -1 for the pending new row, -2 for none.
