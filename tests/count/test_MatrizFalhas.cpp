@@ -22,6 +22,7 @@
 #include "signin/UTrocarFilial.h"
 #include "support/TestAmbiente.h"
 #include "support/TestServidor.h"
+#include "ui/UAguarde.h"
 #include "ui/UBotaoImagem.h"
 #include "ui/UDataGrid.h"
 #include "ui/UEditRound.h"
@@ -67,11 +68,13 @@ enum TFalha {
     Lenta,
     Silencio,
     FeitaQueda,
+    Cancelada, // silence, and the user cancels the wait (the item update only)
 };
 
 const char* const kNomesFalhas[] = { "400 user message", "424 user message", "409 unknown error with prefixes",
     "401 sign-in renewed", "401 sign-in abandoned", "500", "connection refused", "dropped half-way", "not JSON",
-    "wrong JSON shape", "slow answer", "silence beyond the limit", "carried out, then dropped" };
+    "wrong JSON shape", "slow answer", "silence beyond the limit", "carried out, then dropped",
+    "wait cancelled by the user" };
 
 const QString kU400 = QStringLiteral("Operação não permitida nesta filial");
 const QString kU424 = QStringLiteral("Cadastro do produto incompleto");
@@ -160,6 +163,7 @@ enum TDesfecho {
     ParaFeito, // the action stops with a message, though the server did it (the answer broke off)
     Completa, // the action goes through
     CompletaSemFeito, // the program takes the action as done; the server did nothing
+    Pendente, // no answer to an item save: stored, kept in the journal, sent once the server is back
 };
 
 QJsonObject FalhaJson(TFalha f, const TPedido& p)
@@ -205,6 +209,7 @@ QJsonObject FalhaJson(TFalha f, const TPedido& p)
         j.insert("ms", kAtrasoMs);
         break;
     case Silencio:
+    case Cancelada:
         j.insert("tipo", "silencio");
         break;
     case FeitaQueda:
@@ -241,6 +246,7 @@ QString Mensagem(TFalha f, const TPedido& p)
     case Recusada:
     case Meia:
     case Silencio:
+    case Cancelada:
         return MsgSemConexao;
     case NaoJson:
         return p.Contexto ? QStringLiteral("Resposta inválida do servidor (%1): não é JSON (%2)")
@@ -257,6 +263,8 @@ QString Mensagem(TFalha f, const TPedido& p)
 
 TDesfecho Desfecho(TFalha f, const TPedido& p)
 {
+    if (QByteArray(p.Caminho) == "atualizaitemcontagem" && (f == Recusada || f == Meia || f == Silencio || f == Cancelada))
+        return Pendente;
     if (f == Renovado401 || f == Lenta || (f == FeitaQueda && !EscritaUnica(p)))
         return Completa;
     if (Mensagem(f, p).isEmpty())
@@ -305,6 +313,15 @@ bool FalhaDesde(qsizetype desde)
 // Acts once a condition holds, from a timer of its own: the program waits inside its modal windows
 // (for the user, or for the server), so the test cannot block; and a timer is not run again while its
 // own action still waits, so each window gets its own watcher.
+// The wait window that offers "Cancelar" now, if one does.
+TFrmAguarde* JanelaCancelavel()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* j = qobject_cast<TFrmAguarde*>(w); j && j->isVisible() && j->CancelarVisivel() && j->BtnCancelar->isVisible())
+            return j;
+    return nullptr;
+}
+
 class TQuando
 {
 public:
@@ -706,6 +723,7 @@ void TestMatrizFalhas::trocaDeFilial()
     const TEstado naFilial2 { stAberta, itensFilial2, QStringLiteral("06/03/2024"), 2, depois.Token,
         QStringLiteral("LOJA EXEMPLO COMERCIO DE ROUPAS LTDA") };
     switch (Desfecho(falha, p)) {
+    case Pendente: // only an item save
     case Completa:
         if (falha == Renovado401 && pedido == DadosEmpresa) {
             // The new sign-in came before the new branch's data was read: the workspace stays on
@@ -751,6 +769,7 @@ void TestMatrizFalhas::trocaDeFilial()
 void TestMatrizFalhas::edicaoItem_data()
 {
     Linhas({ Item });
+    QTest::newRow("item update, wait cancelled by the user") << Item << Cancelada;
 }
 
 void TestMatrizFalhas::edicaoItem()
@@ -773,18 +792,60 @@ void TestMatrizFalhas::edicaoItem()
 
     AtendeRenovacao(falha);
     AplicaFalha(falha, p);
-    QVERIFY(DigitaNaGrade(frmPrincipal->DBGrid1, linha, frmPrincipal->dsItens->ColumnOfField("quantidade"), "7"));
+    // The user cancels the wait as soon as the wait window offers it.
+    std::unique_ptr<TQuando> cancela;
+    if (falha == Cancelada)
+        cancela = std::make_unique<TQuando>([] { return JanelaCancelavel() != nullptr; },
+            [] { QTest::mouseClick(JanelaCancelavel()->BtnCancelar, Qt::LeftButton); });
+    const int coluna = frmPrincipal->dsItens->ColumnOfField("quantidade");
+    QVERIFY(DigitaNaGrade(frmPrincipal->DBGrid1, linha, coluna, "7"));
     QElapsedTimer relogio;
     relogio.start();
     QTest::keyClick(frmPrincipal->DBGrid1, Qt::Key_Down); // leaving the row saves it
-    RetiraFalha();
+    const TDesfecho desfecho = Desfecho(falha, p);
+    if (desfecho != Pendente)
+        RetiraFalha();
     // The grid reports a failed save once the key has been handled.
     QTRY_COMPARE_WITH_TIMEOUT(Registrados(), Dialogos(falha, p), 5000);
     if (falha == Lenta)
         QVERIFY(relogio.elapsed() >= kAtrasoMs);
+    if (cancela)
+        QCOMPARE(cancela->Vezes(), 1);
 
-    const TDesfecho desfecho = Desfecho(falha, p);
-    if (desfecho == Para || desfecho == ParaFeito) {
+    if (desfecho == Pendente) {
+        // Stored and marked, and counting goes on: a second item typed while the server is still
+        // away waits behind the first, without a request and without a second message.
+        QCOMPARE(itens->State(), TTableState::Browse);
+        QCOMPARE(frmPrincipal->MarcaDoItem(codigo), TfrmPrincipal::TMarcaItem::Pendente);
+        const int outra = PrimeiraLinhaSemGrade(linha + 1);
+        QVERIFY(outra >= 0);
+        const qint64 codigoOutra = itens->FieldByName("codigo")->IntegerAt(itens->RowAt(outra));
+        // (A server that went away keeps no record meanwhile.)
+        const qsizetype antes = falha == Recusada ? 0 : S->Requisicoes(QStringLiteral("atualizaitemcontagem")).size();
+        QVERIFY(DigitaNaGrade(frmPrincipal->DBGrid1, outra, coluna, "4"));
+        QTest::keyClick(frmPrincipal->DBGrid1, Qt::Key_Down);
+        QCOMPARE(itens->State(), TTableState::Browse);
+        QCOMPARE(frmPrincipal->MarcaDoItem(codigoOutra), TfrmPrincipal::TMarcaItem::Pendente);
+        QCOMPARE(frmPrincipal->lblPendentes->text(), QStringLiteral("Sem conexão: 2 itens aguardando envio"));
+        QVERIFY(frmPrincipal->lblPendentes->isVisible());
+        if (falha != Recusada)
+            QCOMPARE(S->Requisicoes(QStringLiteral("atualizaitemcontagem")).size(), antes);
+        QCOMPARE(Registrados(), Dialogos(falha, p));
+        // The server comes back: both reach it by themselves, in the order typed, each once.
+        RetiraFalha();
+        S->LimpaRequisicoes();
+        QTRY_COMPARE_WITH_TIMEOUT(frmPrincipal->ItensPendentes(), 0, 15000);
+        QVERIFY(!frmPrincipal->lblPendentes->isVisible());
+        QCOMPARE(noServidor(), 7.0);
+        const QJsonArray outraNoServidor = S->Contagens(12345678, 1, codigoOutra);
+        QCOMPARE(outraNoServidor[0]["itens"][0]["variacao"][0]["quantidade"].toDouble(-1), 4.0);
+        QTest::qWait(300);
+        const auto enviados = S->Requisicoes(QStringLiteral("atualizaitemcontagem"));
+        QCOMPARE(enviados.size(), 2);
+        QVERIFY(enviados[0].Corpo.contains(QByteArray(QByteArray("\"codigo\": ") + QByteArray::number(codigo) + ',')));
+        QVERIFY(enviados[1].Corpo.contains(QByteArray(QByteArray("\"codigo\": ") + QByteArray::number(codigoOutra) + ',')));
+        QCOMPARE(Registrados(), Dialogos(falha, p));
+    } else if (desfecho == Para || desfecho == ParaFeito) {
         // The row stays in editing with what was typed, on the same row, not stored.
         QCOMPARE(itens->State(), TTableState::Edit);
         QCOMPARE(itens->RecNo(), linha + 1);
@@ -803,6 +864,7 @@ void TestMatrizFalhas::edicaoItem()
     QCOMPARE(noServidor(), desfecho == CompletaSemFeito ? 0.0 : 7.0);
     QCOMPARE(frmPrincipal->StatusContagem(), stAberta);
     QCOMPARE(FilialDoToken(frmPrincipal->Filial->token()), 1);
+    QCOMPARE(frmPrincipal->ItensPendentes(), 0);
 }
 
 // --- a new count: the existence check and the opening -------------------------------------------

@@ -1,6 +1,7 @@
 #include "support/TestAmbiente.h"
 
 #include "app/UClassesZelvo.h"
+#include "app/UDM.h"
 #include "count/UPrincipal.h"
 #include "server/UFuncoesHTTP.h"
 #include "ui/UDataGrid.h"
@@ -31,6 +32,9 @@ void FiltraPlataforma(QtMsgType tipo, const QMessageLogContext& contexto, const 
 
 int ExecutaTeste(QObject* teste, int argc, char** argv)
 {
+    // Each data module of a test keeps its journal to itself, in memory: what one test function
+    // typed is not put back in the next one's count. Tests of the journal's file open one.
+    TDM::DefineArquivoPadrao(TDM::EmMemoria);
     QTest::qInit(teste, argc, argv);
     // qInit has put the test log's own handler in place; this one goes in front of it.
     GRegistroTeste = qInstallMessageHandler(FiltraPlataforma);

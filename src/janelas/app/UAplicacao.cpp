@@ -1,5 +1,6 @@
 #include "app/UAplicacao.h"
 
+#include "app/UDM.h"
 #include "common/UDialogos.h"
 #include "common/UErros.h"
 #include "common/UFuncoes.h"
@@ -100,6 +101,9 @@ void CriaJanelas()
     FrmLogin = new TFrmLogin;
     FrmEsmanhecer = new TFrmEsmanhecer;
     FrmTrocarFilial = new TFrmTrocarFilial(frmPrincipal);
+    DM = new TDM;
+    DM->DataModuleCreate();
+    frmPrincipal->LigaDiario();
     frmContagem = new TfrmContagem(frmPrincipal);
     frmNovaContagem = new TfrmNovaContagem(frmPrincipal);
     frmPesquisaProdutos = new TfrmPesquisaProdutos(frmPrincipal);
@@ -140,6 +144,9 @@ void DestroiJanelas()
     FrmLogin = nullptr;
     delete frmPrincipal;
     frmPrincipal = nullptr;
+    // After the workspace, whose sending uses its journal.
+    delete DM;
+    DM = nullptr;
 }
 
 bool CarregaTraducoes(const QString& pasta)

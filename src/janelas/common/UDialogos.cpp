@@ -256,6 +256,8 @@ namespace {
 TAguardeEscopo* GEscopoAguarde = nullptr; // the innermost one up
 } // namespace
 
+bool AguardeAtivo() { return GEscopoAguarde != nullptr; }
+
 TAguardeEscopo::TAguardeEscopo(const QString& texto)
     : FJanela(MostraAguarde(texto))
     , FAnterior(GEscopoAguarde)

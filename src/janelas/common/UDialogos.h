@@ -52,6 +52,10 @@ private:
     TAguardeEscopo* FAnterior; // the scope this one is inside of, if any
 };
 
+// A wait window of TAguardeEscopo is up: an operation is running its steps, and nothing should open
+// a window over it.
+bool AguardeAtivo();
+
 // The program's notice of a late answer from the server (installed with DefineAvisoEspera): the wait
 // window of the innermost TAguardeEscopo gains "Cancelar", keeping its text; with none up, a wait
 // window with MsgAguardandoServidor and "Cancelar" appears. Modal while the request waits; the

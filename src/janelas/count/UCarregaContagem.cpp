@@ -7,6 +7,7 @@
 #include "common/UFuncoes.h"
 #include "common/URegional.h"
 #include "count/UCorposContagem.h"
+#include "count/UEnvioDiario.h"
 #include "count/ULeituraContagem.h"
 #include "data/UMemTable.h"
 #include "server/UFuncoesHTTP.h"
@@ -63,17 +64,23 @@ void TfrmPrincipal::CarregaContagemSemAviso(const QString& dataHora, QList<TItem
         cdsItens->EmptyDataSet();
         cdsVariacao->EmptyDataSet();
         TerminaModoCarga();
+        LimpaMarcas();
         SetStatus(stNone);
         SetAtualizaItensServidor(false);
         FContagemPendente = true;
         throw;
     }
     FContagemPendente = false;
+    // What was typed and never reached the server (the program ended, or the connection was lost)
+    // goes back over the server's values, to be sent from here.
+    RestauraDiario();
     TerminaModoCarga();
     DisplayQtdeRegistros();
     SetStatus(stAberta);
     SetAtualizaItensServidor(true);
     lblContagem->setText(dataHora.left(10));
+    if (FEnvio && FQtdePendentes > 0)
+        FEnvio->TentaAgora();
 }
 
 void TfrmPrincipal::IniciaModoCarga()

@@ -8,6 +8,8 @@
 #include "common/UFuncoes.h"
 #include "common/URegional.h"
 #include "count/UCorposContagem.h"
+#include "count/UDiario.h"
+#include "count/UEnvioDiario.h"
 #include "count/UVariacoes.h"
 #include "data/UMemTable.h"
 #include "ui/UMemTableModel.h"
@@ -115,13 +117,56 @@ QList<TLinhaVariacao> TfrmPrincipal::LinhasDoItem() const
 
 void TfrmPrincipal::AtualizaQtdeServidor()
 {
+    const qint64 codigo = cdsItens->FieldByName(QStringLiteral("codigo"))->AsInteger();
+    const double custo = cdsItens->FieldByName(QStringLiteral("custounitario"))->AsFloat();
+    const QList<TLinhaVariacao> linhas = LinhasDoItem();
+    // On disk before it goes out: whatever becomes of the request, the value typed is not lost.
+    TDiario* diario = Diario();
+    const std::optional<TContagemDiario> contagem = ContagemDiario();
+    qint64 id = 0;
+    if (diario && contagem) {
+        // Items already waiting go first: this one joins them rather than overtake them, and
+        // counting does not wait on a server that is away.
+        const bool naFila = FQtdePendentes > 0 || FEnvio->EmCurso();
+        try {
+            id = diario->Registra(*contagem, codigo, custo, linhas);
+        } catch (const std::exception& e) {
+            // A journal that cannot be written (a full disk) does not stop the count: the save goes
+            // straight to the server, as without one, and the user is told.
+            Avisa(MensagemDe(e));
+        }
+        if (id && naFila) {
+            MarcaItem(codigo, TMarcaItem::Pendente);
+            FEnvio->Agenda();
+            return;
+        }
+    }
     const TMemAggregate* total = cdsItens->AggregateByName(QStringLiteral("totalinventario"));
     const QVariant T = total->Value();
     const QString corpo = CorpoAtualizaItem(DataHoraTexto(FDataHoraAbertura), T.isValid() ? T.toDouble() : 0.0,
-        cdsItens->FieldByName(QStringLiteral("codigo"))->AsInteger(),
-        cdsItens->FieldByName(QStringLiteral("custounitario"))->AsFloat(), LinhasDoItem());
-    AceitaRespostaObjeto(MetodoPUTTratado(QStringLiteral("produtos/atualizaitemcontagem"), Filial->token(), corpo),
-        QStringLiteral("atualização do item"));
+        int(codigo), custo, linhas);
+    try {
+        AceitaRespostaObjeto(MetodoPUTTratado(QStringLiteral("produtos/atualizaitemcontagem"), Filial->token(), corpo),
+            QStringLiteral("atualização do item"));
+    } catch (const ESemConexao&) {
+        if (!id)
+            throw;
+        // No answer: the row is stored with its value, marked, and sent once the server is back.
+        MarcaItem(codigo, TMarcaItem::Pendente);
+        ComecaQueda();
+        return;
+    } catch (...) {
+        // Refused: the row stays in editing with what was typed, as the user sees; nothing is kept.
+        if (id)
+            diario->Descarta(id);
+        throw;
+    }
+    if (id) {
+        diario->Conclui(id);
+        FimDaQueda();
+        if (MarcaDoItem(codigo) != TMarcaItem::Nenhuma)
+            MarcaItem(codigo, TMarcaItem::Nenhuma);
+    }
 }
 
 void TfrmPrincipal::DBGrid1EditButtonClick()

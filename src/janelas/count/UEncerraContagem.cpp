@@ -28,6 +28,9 @@ void TfrmPrincipal::pngEncerraClick()
     GravaEdicaoPendente();
     if (!Pergunta(QStringLiteral("Finalizar a contagem?"), false))
         return;
+    // The balances of the batches are what the server will hold: the saves it has not had yet go
+    // first, and the closing waits for every one of them.
+    EnviaPendentesAntesDeEncerrar();
     const QDateTime contagem = FDataHoraAbertura;
     try {
         EncerraContagem();
@@ -47,6 +50,7 @@ void TfrmPrincipal::pngEncerraClick()
 
 void TfrmPrincipal::MostraEncerrada()
 {
+    LimpaMarcas();
     SetStatus(stEncerrada);
     cdsItens->EmptyDataSet();
 }

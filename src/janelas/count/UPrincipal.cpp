@@ -56,6 +56,7 @@ void TfrmPrincipal::FormCreate()
     SetStatus(stNone);
     SetSentidoAlteracaoQtde(saItemToVar);
     lblQtde->clear();
+    IniciaDiario();
 }
 
 void TfrmPrincipal::CriaTabelas()
@@ -175,6 +176,7 @@ void TfrmPrincipal::FormShow()
     else
         FContagemPendente = false;
     FTrazerParaFrente = true;
+    AvisaOutrasContagens();
 }
 
 void TfrmPrincipal::MostraInicial()
@@ -194,7 +196,7 @@ void TfrmPrincipal::closeEvent(QCloseEvent* event)
 {
     // Closing the main window ends the program, whatever else is open; a quantity typed and not yet
     // saved is saved first, and if it cannot be the window stays.
-    if (!ExecutaProtegido([this] { GravaEdicaoPendente(); })) {
+    if (!ExecutaProtegido([this] { GravaEdicaoPendente(); }) || !ConfirmaSaidaComPendentes()) {
         event->ignore();
         return;
     }
@@ -216,6 +218,8 @@ void TfrmPrincipal::PNGButton1Click() { showMinimized(); }
 void TfrmPrincipal::PNGButton8Click()
 {
     GravaEdicaoPendente();
+    if (!ConfirmaSaidaComPendentes())
+        return;
     TerminaAplicacao();
 }
 
@@ -223,6 +227,8 @@ void TfrmPrincipal::PNGButton4Click()
 {
     // Saved under the token of the branch it was typed for, before the switch replaces it.
     GravaEdicaoPendente();
+    if (!ConfirmaSaidaComPendentes())
+        return;
     const qint32 empresa = Filial->codemp(), filial = Filial->codfil();
     const QString tokenAntes = Filial->token();
     FrmTrocarFilial->exec();
@@ -247,6 +253,7 @@ void TfrmPrincipal::PNGButton4Click()
 
 void TfrmPrincipal::MostraSemContagem()
 {
+    LimpaMarcas();
     cdsItens->EmptyDataSet();
     cdsVariacao->EmptyDataSet();
     SetAtualizaItensServidor(false);
@@ -265,6 +272,7 @@ void TfrmPrincipal::MostraContagemAberta()
         FContagemPendente = false;
     else
         CarregaContagem(aberta);
+    AvisaOutrasContagens();
 }
 
 void TfrmPrincipal::ConfereAbertura()

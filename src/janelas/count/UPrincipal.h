@@ -6,10 +6,12 @@
 // own files under count/; the handlers here stay short and call them.
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QFrame;
@@ -23,6 +25,10 @@ class TMemTable;
 class TMemTableModel;
 class TUsuario;
 class TAguardeEscopo;
+class TDiario;
+class TEnvioDiario;
+class QTimer;
+struct TContagemDiario;
 struct TLinhaVariacao;
 struct TItemSemLinhas;
 
@@ -104,6 +110,7 @@ public:
     QMenu* ppmOutros;
     QAction* Zerarquantidadesdetodosprodutos1;
     QLabel* lblTotalInventario;
+    QLabel* lblPendentes; // "Sem conexão: N itens aguardando envio"
 
     // --- functions of the workspace -------------------------------------------------------------
     void DisplayQtdeRegistros();
@@ -177,6 +184,36 @@ public:
     // A count closed, as the closing leaves the workspace.
     void MostraEncerrada();
 
+    // --- the journal of saves ---------------------------------------------------------------------
+    // Every item save of an open count is written to the journal (DM) before it is sent. A save the
+    // server does not answer stays there, pending: the row is stored and marked, counting goes on,
+    // and the pending items are sent in the background (FEnvio) once the server is back. Without a
+    // data module (some tests) saves go straight to the server.
+    TDiario* Diario() const;
+    // Connects the workspace to the data module's journal (DM is created after this window).
+    void LigaDiario();
+    TEnvioDiario* Envio() const { return FEnvio; }
+    // The count on screen as the journal knows it; nothing when no count is open.
+    std::optional<TContagemDiario> ContagemDiario() const;
+    // Items of the count on screen waiting to be sent, and refused by the server.
+    int ItensPendentes() const { return FQtdePendentes; }
+    int ItensRecusados() const { return int(FMarcas.size()) - FQtdePendentes; }
+    // The item's mark: none, pending, or refused with the server's message.
+    enum class TMarcaItem { Nenhuma, Pendente, Recusado };
+    TMarcaItem MarcaDoItem(qint64 codigo) const;
+    // Puts the pending and refused saves of the count just loaded back over the server's values
+    // (run inside the load) and has the pending ones sent.
+    void RestauraDiario();
+    // Tells the user of the branch's counts that are no longer open and still hold saves that never
+    // reached the server, and offers to export them to a CSV file.
+    void AvisaOutrasContagens();
+    // Before the count leaves the screen (a branch switch, the end of the program): with pending
+    // items, asks whether to go on; true to go on.
+    bool ConfirmaSaidaComPendentes();
+    // Before a closing: every pending item is sent; fails, telling why, when one could not be or a
+    // refused one is still refused.
+    void EnviaPendentesAntesDeEncerrar();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -194,6 +231,29 @@ private:
     bool FTrazerParaFrente = false;
     // The connected branch's open count has not been read yet (its lookup or load failed).
     bool FContagemPendente = false;
+
+    // Journal: the marks of the items of the count on screen, the sender, and what waits to be told
+    // to the user until no request, wait window or dialog is in the way.
+    struct TMarca {
+        bool Recusado = false;
+        QString Mensagem;
+    };
+    QHash<qint64, TMarca> FMarcas;
+    int FQtdePendentes = 0;
+    TEnvioDiario* FEnvio = nullptr;
+    bool FQuedaAvisada = false; // the connection message was given for this outage
+    bool FRenovaToken = false; // the sender waits for a new sign-in
+    QStringList FAvisos;
+    QTimer* FRelogioAvisos = nullptr;
+    void IniciaDiario();
+    void MarcaItem(qint64 codigo, TMarcaItem marca, const QString& mensagem = QString());
+    void LimpaMarcas();
+    void AtualizaPendentes();
+    void ComecaQueda();
+    void FimDaQueda();
+    void Avisa(const QString& mensagem);
+    void MostraAvisos();
+    void ExportaLancamentos(const TContagemDiario& contagem, const QString& arquivo);
 
     void FormCreate();
     // The load itself; the items it left out for having no variation line are added to semLinhas.

@@ -222,6 +222,9 @@ void TfrmPrincipal::MontaRodape()
         QStringLiteral(":/assets/icones/outros.svg"), QString(), 44);
     lblTotalInventario = Rotulo(pnlRodape, QStringLiteral("lblTotalInventario"), QString(), FonteSailec(19), Cores::AzulEscuro);
     lblTotalInventario->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblPendentes = Rotulo(pnlRodape, QStringLiteral("lblPendentes"), QString(), FonteSailec(14), QColor(0xC6, 0x28, 0x28));
+    lblPendentes->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblPendentes->setVisible(false);
 
     ppmOutros = new QMenu(this);
     ppmOutros->setObjectName(QStringLiteral("ppmOutros"));
@@ -235,6 +238,8 @@ void TfrmPrincipal::MontaRodape()
     for (QFrame* p : {pnlNova, pnlListar, pnlEncerra, pnlExportaCSV, pngImportaCSV, Panel8})
         faixa->addWidget(p);
     faixa->addStretch(1);
+    faixa->addWidget(lblPendentes);
+    faixa->addSpacing(16);
     faixa->addWidget(lblTotalInventario);
 
     connect(PNGNovaContagem, &QAbstractButton::clicked, this, Protege(this, &TfrmPrincipal::PNGNovaContagemClick));

@@ -44,6 +44,13 @@ void TMemTableModel::LinhaMudou(int linha)
         emit dataChanged(index(linha, c), index(linha, c));
 }
 
+void TMemTableModel::MarcasMudaram()
+{
+    const int n = rowCount();
+    if (n > 0)
+        emit headerDataChanged(Qt::Vertical, 0, n - 1);
+}
+
 void TMemTableModel::SetColumns(const QList<TGridColumn>& columns)
 {
     beginResetModel();
@@ -169,10 +176,27 @@ QVariant TMemTableModel::headerData(int section, Qt::Orientation orientation, in
             return int(c.TitleAlignment);
         return QVariant();
     }
+    const auto marca = [&]() -> std::optional<TMarcaLinha> {
+        if (!FMarcas || !FTable)
+            return std::nullopt;
+        const int armazenada = StoredRowAt(section);
+        return armazenada >= 0 ? FMarcas(armazenada) : std::nullopt;
+    };
+    if (role == Qt::ToolTipRole || role == Qt::ForegroundRole) {
+        const std::optional<TMarcaLinha> m = marca();
+        if (!m)
+            return QVariant();
+        return role == Qt::ToolTipRole ? QVariant(m->Dica) : QVariant(m->Cor);
+    }
     if (role == Qt::DisplayRole) {
-        // Row indicator: the current row, and whether it is being edited or is a new row.
-        if (!FTable || section != CurrentRow())
+        // Row indicator: the current row, and whether it is being edited or is a new row; another
+        // row shows its mark, if it has one.
+        if (!FTable)
             return QString();
+        if (section != CurrentRow()) {
+            const std::optional<TMarcaLinha> m = marca();
+            return m ? m->Simbolo : QString();
+        }
         switch (FTable->State()) {
         case TTableState::Edit:
             return QStringLiteral("✎");

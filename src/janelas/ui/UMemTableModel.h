@@ -9,6 +9,8 @@
 #include <QPointer>
 
 #include <exception>
+#include <functional>
+#include <optional>
 
 #include "data/UMemTable.h"
 
@@ -21,6 +23,13 @@ struct TGridColumn {
     Qt::Alignment TitleAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool EllipsisButton = false; // an edit button in the current cell of this column
     bool Visible = true;
+};
+
+// A mark on a row's indicator (a state the row is in that the table does not hold), with its tooltip.
+struct TMarcaLinha {
+    QString Simbolo;
+    QColor Cor;
+    QString Dica;
 };
 
 class TMemTableModel : public QAbstractTableModel {
@@ -54,6 +63,12 @@ public:
     std::exception_ptr FalhaEdicao() const { return FFalhaEdicao; }
     void LimpaErroEdicao() { FFalhaEdicao = nullptr; }
 
+    // Marks of the rows, asked for by stored row; nothing for a row without one. MarcasMudaram()
+    // has the indicators drawn again.
+    using TMarcas = std::function<std::optional<TMarcaLinha>(int storedRow)>;
+    void DefineMarcas(TMarcas marcas) { FMarcas = std::move(marcas); }
+    void MarcasMudaram();
+
 signals:
     void CurrentRowChanged(int row);
 
@@ -63,6 +78,7 @@ private:
     QList<TGridColumn> FColumns;
     QList<int> FFieldIndex; // per column, -1 when the field is missing
     std::exception_ptr FFalhaEdicao;
+    TMarcas FMarcas;
 
     // Stored row shown at a model row; -1 for the pending new row, -2 for none.
     int StoredRowAt(int modelRow) const;

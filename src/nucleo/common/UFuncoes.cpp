@@ -99,15 +99,42 @@ QString Tratado(TMetodo metodo, const QString& Url, const QString& Token, const 
     // silently: after a new sign-in the request is sent again, once; without one the operation stops.
     if (renovado)
         throw EZelvo(MsgTokenExpirado);
-    if (AvisoTokenExpirado())
-        AvisoTokenExpirado()();
-    const std::optional<QString> novoToken = Renovacao() ? Renovacao()() : std::nullopt;
+    const std::optional<QString> novoToken = RenovaTokenExpirado();
     if (!novoToken)
         throw EAbandonada(MsgTokenExpirado);
     return Tratado(metodo, Url, *novoToken, Objeto, true);
 }
 
 } // namespace
+
+std::optional<QString> RenovaTokenExpirado()
+{
+    if (AvisoTokenExpirado())
+        AvisoTokenExpirado()();
+    return Renovacao() ? Renovacao()() : std::nullopt;
+}
+
+TFalhaServidor ClassificaFalha(std::exception_ptr falha)
+{
+    try {
+        std::rethrow_exception(falha);
+    } catch (const EProtocoloHTTP& e) {
+        switch (e.ErrorCode) {
+        case 400:
+        case 409:
+        case 424:
+            return { TFalhaServidor::Recusa, MensagemRecusaServidor(e.ErrorMessage, false) };
+        case 401:
+            return { TFalhaServidor::TokenExpirado, MsgTokenExpirado };
+        default:
+            return { TFalhaServidor::Recusa, MsgErroServidor };
+        }
+    } catch (const EConexaoHTTP&) {
+        return { TFalhaServidor::SemResposta, MsgSemConexao };
+    } catch (const std::exception& e) {
+        return { TFalhaServidor::Recusa, MensagemDe(e) };
+    }
+}
 
 QString MetodoGETTratado(const QString& Url, const QString& Token) { return Tratado(TMetodo::Get, Url, Token, QString()); }
 

@@ -8,6 +8,7 @@
 #include "common/UErros.h"
 
 #include <QString>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -40,6 +41,19 @@ class ESemConexao : public EZelvo {
 public:
     using EZelvo::EZelvo;
 };
+
+// What a request sent in the background came to, in the terms of the wrappers above: no answer
+// (Mensagem is MsgSemConexao), refused (the message a wrapper would raise), or the token expired
+// (nothing is shown or renewed here: RenovaTokenExpirado does it when the user can be asked).
+struct TFalhaServidor {
+    enum TTipo { SemResposta, Recusa, TokenExpirado } Tipo;
+    QString Mensagem;
+};
+TFalhaServidor ClassificaFalha(std::exception_ptr falha);
+
+// The expired token's message and the sign-in, as the wrappers give them: the new token, or nothing
+// when the user left without signing in.
+std::optional<QString> RenovaTokenExpirado();
 
 inline const QString MsgTokenExpirado = QStringLiteral("Token de acesso expirado! Efetue o login novamente.");
 inline const QString MsgErroServidor = QStringLiteral("Erro desconhecido no servidor.");

@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTimer>
@@ -23,6 +24,7 @@ namespace {
 // Requests sent and not yet collected: more than one when a request is sent while another waits,
 // or while an answer asked for ahead is on its way.
 int FEnviosEmCurso = 0;
+int FEsperasEmCurso = 0;
 } // namespace
 
 // One request on its way: the reply, whether the connection was made before the connection
@@ -241,7 +243,11 @@ void EsperaResposta(TEnvio& envio)
 
 QString Aguarda(TEnvio& envio)
 {
-    EsperaResposta(envio);
+    if (!envio.Resposta->isFinished()) {
+        ++FEsperasEmCurso;
+        const auto fim = qScopeGuard([] { --FEsperasEmCurso; });
+        EsperaResposta(envio);
+    }
     envio.Prazo.stop();
     envio.Limite.stop();
 
@@ -320,6 +326,43 @@ QString TRequisicaoAntecipada::Resposta()
     const std::unique_ptr<TEnvio> envio = std::move(FEnvio);
     return Aguarda(*envio);
 }
+
+TRequisicaoSegundoPlano::TRequisicaoSegundoPlano(const QString& Url, const QString& Token, const QString& Objeto, TPronto Pronto)
+    : FPronto(std::move(Pronto))
+{
+    try {
+        FEnvio = Dispara(QByteArrayLiteral("PUT"), Url, Token, &Objeto);
+    } catch (...) {
+        // Told from the event loop, as an answer would be: the caller is not ready for it yet.
+        FContexto = std::make_unique<QObject>();
+        QTimer::singleShot(0, FContexto.get(), [this, falha = std::current_exception()] {
+            const TPronto pronto = FPronto;
+            pronto(QString(), falha);
+        });
+        return;
+    }
+    QObject::connect(FEnvio->Resposta.get(), &QNetworkReply::finished, FEnvio->Resposta.get(), [this] {
+        QString resposta;
+        std::exception_ptr falha;
+        try {
+            resposta = Aguarda(*FEnvio);
+        } catch (...) {
+            falha = std::current_exception();
+        }
+        // Pronto may destroy this object: nothing of it is touched afterwards.
+        const TPronto pronto = FPronto;
+        pronto(resposta, falha);
+    });
+}
+
+TRequisicaoSegundoPlano::~TRequisicaoSegundoPlano()
+{
+    // The abort that abandons the request finishes it: nobody is to be told any more.
+    if (FEnvio && FEnvio->Resposta)
+        QObject::disconnect(FEnvio->Resposta.get(), &QNetworkReply::finished, nullptr, nullptr);
+}
+
+int EsperasEmCurso() { return FEsperasEmCurso; }
 
 QString MetodoPOST(const QString& Url, const QString& Token, const QString& Objeto)
 {

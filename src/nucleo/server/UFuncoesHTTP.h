@@ -13,6 +13,7 @@
 
 #include "common/UErros.h"
 
+#include <QObject>
 #include <QString>
 
 #include <exception>
@@ -68,6 +69,28 @@ private:
     std::unique_ptr<TEnvio> FEnvio;
     std::exception_ptr FFalha;
 };
+
+// A PUT whose answer is handed to Pronto from the event loop, as soon as it comes: nobody waits for
+// it, no notice of a late answer is given, and the user's input is never held. Pronto gets the body,
+// or the failure that Resposta() of a request sent ahead would have raised. Destroyed before its
+// answer, the request is abandoned and Pronto is not called. Pronto may destroy the object.
+class TRequisicaoSegundoPlano {
+public:
+    using TPronto = std::function<void(const QString& resposta, std::exception_ptr falha)>;
+    TRequisicaoSegundoPlano(const QString& Url, const QString& Token, const QString& Objeto, TPronto Pronto);
+    ~TRequisicaoSegundoPlano();
+    TRequisicaoSegundoPlano(const TRequisicaoSegundoPlano&) = delete;
+    TRequisicaoSegundoPlano& operator=(const TRequisicaoSegundoPlano&) = delete;
+
+private:
+    std::unique_ptr<TEnvio> FEnvio;
+    TPronto FPronto;
+    std::unique_ptr<QObject> FContexto; // carries the failure of a request that could not be sent
+};
+
+// How many requests are being waited for right now (MetodoGET and the others, Resposta()): while
+// one is, the user's input is held, and nothing may open a window that takes it.
+int EsperasEmCurso();
 
 // Base URL from the settings value "URLBase" (written with the default on first use), read once
 // per run while it is not empty.
