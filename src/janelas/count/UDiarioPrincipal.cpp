@@ -188,8 +188,6 @@ void TfrmPrincipal::RestauraDiario()
         Avisa(MensagemDe(e));
         return;
     }
-    TMemField* codigo = cdsItens->FieldByName(QStringLiteral("codigo"));
-    Q_UNUSED(codigo);
     TMemField* quantidade = cdsItens->FieldByName(QStringLiteral("quantidade"));
     TMemField* custo = cdsItens->FieldByName(QStringLiteral("custounitario"));
     TMemField* varlin = cdsVariacao->FieldByName(QStringLiteral("varlin"));
@@ -201,6 +199,9 @@ void TfrmPrincipal::RestauraDiario()
     const auto devolve = [&](const TLancamento& l) {
         if (!cdsItens->Locate(QStringLiteral("codigo"), l.Codigo))
             return false;
+        // An item with a grid keeps its quantity read-only for the user; here it takes its lines'
+        // sum, as when the variation window closes. The load's end sets it back for the first row.
+        quantidade->SetReadOnly(false);
         cdsVariacao->First();
         while (!cdsVariacao->Eof()) {
             for (const TLinhaVariacao& linha : l.Linhas) {
@@ -249,10 +250,14 @@ void TfrmPrincipal::AvisaOutrasContagens()
         const int n = int(diario->Pendentes(c).size() + diario->Recusados(c).size());
         if (n == 0)
             continue;
-        const QString texto = QStringLiteral("A contagem de %1 não está mais aberta no servidor, e %2 nunca chegaram a ele. "
-                                             "Exportá-los para um arquivo CSV? Se não, serão lembrados na próxima vez.")
-                                  .arg(DataHoraTexto(c.DataHora),
-                                      n == 1 ? QStringLiteral("1 item digitado nela") : QStringLiteral("%1 itens digitados nela").arg(n));
+        const QString texto = n == 1
+            ? QStringLiteral("A contagem de %1 não está mais aberta no servidor, e 1 item digitado nela nunca chegou a ele. "
+                             "Exportá-lo para um arquivo CSV? Se não, será lembrado na próxima vez.")
+                  .arg(DataHoraTexto(c.DataHora))
+            : QStringLiteral("A contagem de %1 não está mais aberta no servidor, e %2 itens digitados nela nunca chegaram a "
+                             "ele. Exportá-los para um arquivo CSV? Se não, serão lembrados na próxima vez.")
+                  .arg(DataHoraTexto(c.DataHora))
+                  .arg(n);
         if (!Pergunta(texto, true))
             continue;
         const std::optional<QString> arquivo = EscolheArquivo(this, false);

@@ -46,7 +46,7 @@ void TEnvioDiario::Para()
     FParado = true;
     FRelogio.stop();
     FRequisicao.reset();
-    FIntervaloMs = kIntervaloInicialMs;
+    FIntervaloMs = IntervaloInicialMs;
 }
 
 void TEnvioDiario::Retoma(bool tokenNovo)
@@ -73,7 +73,7 @@ void TEnvioDiario::Tenta()
         return;
     }
     if (pendentes.isEmpty()) {
-        FIntervaloMs = kIntervaloInicialMs;
+        FIntervaloMs = IntervaloInicialMs;
         return;
     }
     const TLancamento& primeiro = pendentes.first();
@@ -95,7 +95,7 @@ void TEnvioDiario::Resposta(qint64 id, qint64 codigo, const QString& corpo, std:
     }
     if (!falha) {
         FDiario.Conclui(id);
-        FIntervaloMs = kIntervaloInicialMs;
+        FIntervaloMs = IntervaloInicialMs;
         emit Enviado(codigo);
         TentaAgora();
         return;
@@ -105,7 +105,7 @@ void TEnvioDiario::Resposta(qint64 id, qint64 codigo, const QString& corpo, std:
     case TFalhaServidor::SemResposta:
         emit SemResposta();
         FRelogio.start(FIntervaloMs);
-        FIntervaloMs = qMin(FIntervaloMs * 2, kIntervaloMaximoMs);
+        FIntervaloMs = qMin(FIntervaloMs * 2, IntervaloMaximoMs);
         return;
     case TFalhaServidor::TokenExpirado:
         FAguardaToken = true;
@@ -165,6 +165,6 @@ TEnvioDiario::TResultado TEnvioDiario::EnviaTodos()
         ++resultado.Enviados;
         emit Enviado(l.Codigo);
     }
-    FIntervaloMs = kIntervaloInicialMs;
+    FIntervaloMs = IntervaloInicialMs;
     return resultado;
 }

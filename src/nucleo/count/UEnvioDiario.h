@@ -36,8 +36,10 @@ public:
     TEnvioDiario(TDiario& diario, TObtemContexto contexto, QObject* parent = nullptr);
     ~TEnvioDiario() override;
 
-    static constexpr int kIntervaloInicialMs = 2000;
-    static constexpr int kIntervaloMaximoMs = 60000;
+    // The wait before the first try after a failure, doubled at each failure up to the longest.
+    // Tests shorten them.
+    static inline int IntervaloInicialMs = 2000;
+    static inline int IntervaloMaximoMs = 60000;
 
     // Tries now, unless a request is on its way or the sending waits for a new token.
     void TentaAgora();
@@ -78,7 +80,7 @@ private:
     TObtemContexto FContexto;
     QTimer FRelogio;
     std::unique_ptr<TRequisicaoSegundoPlano> FRequisicao;
-    int FIntervaloMs = kIntervaloInicialMs;
+    int FIntervaloMs = IntervaloInicialMs;
     bool FAguardaToken = false;
     bool FParado = false;
 };
