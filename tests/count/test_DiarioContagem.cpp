@@ -15,10 +15,12 @@
 #include "count/UPrincipal.h"
 #include "data/UMemTable.h"
 #include "server/UFuncoesHTTP.h"
+#include "signin/ULogin.h"
 #include "support/TestAmbiente.h"
 #include "support/TestServidor.h"
 #include "ui/UBotaoImagem.h"
 #include "ui/UDataGrid.h"
+#include "ui/UEditRound.h"
 #include "ui/UMemTableModel.h"
 
 #include <QCloseEvent>
@@ -26,6 +28,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 namespace {
@@ -60,6 +63,7 @@ private slots:
     void perguntaAntesDeSair();
     void devolvidosNaCarga();
     void contagemQueNaoEstaMaisAberta();
+    void tokenExpiradoNoEnvio();
 
 private:
     std::unique_ptr<TServidorTeste> S;
@@ -353,6 +357,36 @@ void TestDiarioContagem::contagemQueNaoEstaMaisAberta()
     SeamDialogos::LimpaRegistro();
     frmPrincipal->MostraContagemAberta();
     QVERIFY(Registrados(TDialogoRegistrado::Pergunta).isEmpty());
+}
+
+void TestDiarioContagem::tokenExpiradoNoEnvio()
+{
+    Entra();
+    S->Falha(kSemResposta);
+    const qint64 codigo = Digita(SemGrade(), "5");
+    QTRY_COMPARE(Registrados(TDialogoRegistrado::Erro), QStringList { MsgSemConexao });
+    // Back, but the token expired meanwhile: the message and the sign-in, as for any request, then
+    // the item goes under the new token.
+    bool entrou = false;
+    QTimer atende;
+    connect(&atende, &QTimer::timeout, this, [&] {
+        if (!FrmLogin->isVisible())
+            return;
+        atende.stop();
+        FrmLogin->Timer1->stop();
+        FrmLogin->edt_usuario->setText("demo");
+        FrmLogin->edt_senha->setText("demo");
+        QTest::mouseClick(FrmLogin->PNGButton1, Qt::LeftButton);
+        entrou = true;
+    });
+    atende.start(10);
+    S->ExpiraTokens();
+    S->LimpaFalhas();
+    QTRY_COMPARE_WITH_TIMEOUT(frmPrincipal->ItensPendentes(), 0, 10000);
+    QVERIFY(entrou);
+    QCOMPARE(Registrados(TDialogoRegistrado::Alerta), QStringList { MsgTokenExpirado });
+    QCOMPARE(NoServidor(codigo), 5.0);
+    QCOMPARE(frmPrincipal->MarcaDoItem(codigo), TfrmPrincipal::TMarcaItem::Nenhuma);
 }
 
 ZELVO_TEST_MAIN(TestDiarioContagem)

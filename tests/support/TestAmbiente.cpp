@@ -64,7 +64,11 @@ bool DigitaNaGrade(TDataGrid* grade, int linha, int coluna, const QString& texto
     grade->setFocus();
     grade->setCurrentIndex(grade->Model()->index(linha, coluna));
     QTest::keyClicks(grade, texto.left(1));
-    auto* editor = grade->viewport()->findChild<QLineEdit*>();
+    // The editor just opened: one of an earlier cell may still be there, waiting to be deleted.
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : grade->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible())
+            editor = e;
     if (!editor)
         return false;
     QTest::keyClicks(editor, texto.mid(1));

@@ -98,8 +98,15 @@ void TServidorTeste::Para()
 
 void TServidorTeste::Reinicia()
 {
+    Desliga();
+    Religa();
+}
+
+void TServidorTeste::Desliga() { Para(); }
+
+void TServidorTeste::Religa()
+{
     const quint16 porta = FPorta;
-    Para();
     try {
         Inicia(porta);
     } catch (const std::runtime_error&) {

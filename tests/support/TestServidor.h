@@ -44,6 +44,9 @@ public:
 
     // Stops the process and starts it again on the same data folder (and port, when still free).
     void Reinicia();
+    // The same in two steps: the server gone for a while, then back.
+    void Desliga();
+    void Religa();
 
     QString Url() const; // https://localhost:PORT/servidor/
     quint16 Porta() const { return FPorta; }
