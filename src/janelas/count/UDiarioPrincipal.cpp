@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 namespace {
@@ -75,7 +76,9 @@ void TfrmPrincipal::LigaDiario()
     });
     connect(FEnvio, &TEnvioDiario::Recusado, this, [this](qint64 codigo, const QString& mensagem) {
         MarcaItem(codigo, TMarcaItem::Recusado, mensagem);
-        Avisa(QStringLiteral("O servidor recusou o item %1: %2").arg(codigo).arg(mensagem));
+        // During a closing its own message names every refused item.
+        if (!FDrenando)
+            Avisa(QStringLiteral("O servidor recusou o item %1: %2").arg(codigo).arg(mensagem));
     });
     connect(FEnvio, &TEnvioDiario::SemResposta, this, &TfrmPrincipal::ComecaQueda);
     connect(FEnvio, &TEnvioDiario::TokenExpirado, this, [this] {
@@ -132,9 +135,11 @@ void TfrmPrincipal::AtualizaPendentes()
 
 void TfrmPrincipal::ComecaQueda()
 {
+    // Once per outage; a closing's own message tells of it when the closing is what found it.
     if (!FQuedaAvisada) {
         FQuedaAvisada = true;
-        Avisa(MsgSemConexao);
+        if (!FDrenando)
+            Avisa(MsgSemConexao);
     }
     if (FEnvio)
         FEnvio->Agenda();
@@ -312,6 +317,7 @@ void TfrmPrincipal::EnviaPendentesAntesDeEncerrar()
     {
         TAguardeEscopo aguarde(QStringLiteral("Aguarde... Enviando ") + Itens(FQtdePendentes,
             QStringLiteral("item pendente"), QStringLiteral("itens pendentes")));
+        const QScopedValueRollback drenando(FDrenando, true);
         r = FEnvio->EnviaTodos();
     }
     const int recusados = ItensRecusados();

@@ -243,6 +243,7 @@ private:
     TEnvioDiario* FEnvio = nullptr;
     bool FQuedaAvisada = false; // the connection message was given for this outage
     bool FRenovaToken = false; // the sender waits for a new sign-in
+    bool FDrenando = false; // a closing sends what is pending, and tells of it in its own message
     QStringList FAvisos;
     QTimer* FRelogioAvisos = nullptr;
     void IniciaDiario();
