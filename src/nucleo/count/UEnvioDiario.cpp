@@ -63,8 +63,11 @@ void TEnvioDiario::Tenta()
     if (FRequisicao || FAguardaToken || FParado)
         return;
     const std::optional<TContexto> contexto = FContexto();
-    if (!contexto)
+    if (!contexto) {
+        // The count is busy with something that sends nothing (a zeroing of every item): later.
+        FRelogio.start(FIntervaloMs);
         return;
+    }
     QList<TLancamento> pendentes;
     try {
         pendentes = FDiario.Pendentes(contexto->Contagem);
