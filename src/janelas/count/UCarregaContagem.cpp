@@ -8,6 +8,7 @@
 #include "common/URegional.h"
 #include "count/UCorposContagem.h"
 #include "count/UEnvioDiario.h"
+#include "count/ULeitura.h"
 #include "count/ULeituraContagem.h"
 #include "data/UMemTable.h"
 #include "server/UFuncoesHTTP.h"
@@ -55,6 +56,7 @@ void TfrmPrincipal::CarregaContagemSemAviso(const QString& dataHora, QList<TItem
     TAguardeEscopo aguarde(QStringLiteral("Aguarde..."));
     cdsItens->EmptyDataSet();
     cdsVariacao->EmptyDataSet();
+    FExigentes.clear();
     IniciaModoCarga();
     try {
         CarregaPaginas(dataHora, aguarde, semLinhas);
@@ -65,6 +67,7 @@ void TfrmPrincipal::CarregaContagemSemAviso(const QString& dataHora, QList<TItem
         cdsVariacao->EmptyDataSet();
         TerminaModoCarga();
         LimpaMarcas();
+        LimpaLeitura();
         SetStatus(stNone);
         SetAtualizaItensServidor(false);
         FContagemPendente = true;
@@ -75,6 +78,7 @@ void TfrmPrincipal::CarregaContagemSemAviso(const QString& dataHora, QList<TItem
     // goes back over the server's values, to be sent from here.
     RestauraDiario();
     TerminaModoCarga();
+    IniciaLeitura();
     DisplayQtdeRegistros();
     SetStatus(stAberta);
     SetAtualizaItensServidor(true);
@@ -128,7 +132,7 @@ void TfrmPrincipal::CarregaPaginas(const QString& dataHora, TAguardeEscopo& agua
         const QJsonArray pagina = LePaginaItens(resposta.toUtf8());
         if (pagina.size() >= kTamanhoPaginaItens)
             seguinte = std::make_unique<TRequisicaoAntecipada>(consulta + QString::number(posicao + pagina.size()), Filial->token());
-        GravaItensPagina(pagina, *cdsItens, *cdsVariacao, &semLinhas);
+        GravaItensPagina(pagina, *cdsItens, *cdsVariacao, &semLinhas, &FExigentes);
         if (pagina.size() < kTamanhoPaginaItens)
             break;
         posicao += pagina.size();

@@ -138,6 +138,8 @@ void TfrmPrincipal::AtualizaQtdeServidor()
         if (id && naFila) {
             MarcaItem(codigo, TMarcaItem::Pendente);
             FEnvio->Agenda();
+            FContados.insert(codigo);
+            AtualizaProgresso();
             return;
         }
     }
@@ -154,6 +156,8 @@ void TfrmPrincipal::AtualizaQtdeServidor()
         // No answer: the row is stored with its value, marked, and sent once the server is back.
         MarcaItem(codigo, TMarcaItem::Pendente);
         ComecaQueda();
+        FContados.insert(codigo);
+        AtualizaProgresso();
         return;
     } catch (...) {
         // Refused: the row stays in editing with what was typed, as the user sees; nothing is kept.
@@ -161,6 +165,8 @@ void TfrmPrincipal::AtualizaQtdeServidor()
             diario->Descarta(id);
         throw;
     }
+    FContados.insert(codigo);
+    AtualizaProgresso();
     if (id) {
         diario->Conclui(id);
         FimDaQueda();

@@ -53,6 +53,7 @@ void TfrmPrincipal::MostraEncerrada()
     LimpaMarcas();
     SetStatus(stEncerrada);
     cdsItens->EmptyDataSet();
+    LimpaLeitura();
 }
 
 void TfrmPrincipal::EncerraContagem()

@@ -27,7 +27,8 @@ void TfrmPrincipal::FiltraItens()
     if (!cbMostraNegativos->isChecked())
         expressao = expressao.isEmpty() ? QStringLiteral("quantidade >= 0") : expressao + QStringLiteral(" and quantidade >= 0");
     cdsItens->SetFilter(expressao);
-    cdsItens->SetFiltered(!expressao.isEmpty());
+    // "Só não contados" filters by the row's counted state (OnFilterRecord), which no expression says.
+    cdsItens->SetFiltered(!expressao.isEmpty() || FSoNaoContados);
 }
 
 void TfrmPrincipal::DBGrid1TitleClick(int Column)

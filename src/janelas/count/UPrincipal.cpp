@@ -6,6 +6,7 @@
 #include "common/UErros.h"
 #include "common/URegional.h"
 #include "count/UGravaLog.h"
+#include "count/ULeitura.h"
 #include "count/UListaContagens.h"
 #include "count/UNovaContagem.h"
 #include "data/UMemTable.h"
@@ -42,6 +43,9 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent)
 
 TfrmPrincipal::~TfrmPrincipal()
 {
+    // The grids go with the widget base, after this window's fields: they must not ask for the
+    // marks any more.
+    dsItens->DefineMarcas(nullptr);
     if (frmPrincipal == this)
         frmPrincipal = nullptr;
 }
@@ -127,6 +131,7 @@ void TfrmPrincipal::SetStatus(TStatusContagem Value)
     pnlExportaCSV->setVisible(aberta);
     pngImportaCSV->setVisible(aberta);
     pnlEncerra->setVisible(aberta);
+    pnlLeitura->setVisible(aberta);
 }
 
 void TfrmPrincipal::DisplayQtdeRegistros()
@@ -256,6 +261,7 @@ void TfrmPrincipal::MostraSemContagem()
     LimpaMarcas();
     cdsItens->EmptyDataSet();
     cdsVariacao->EmptyDataSet();
+    LimpaLeitura();
     SetAtualizaItensServidor(false);
     SetStatus(stNone);
     lblContagem->clear();

@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
+#include <QStringList>
 #include <QList>
 #include <QWidget>
 
@@ -14,6 +16,9 @@
 #include <optional>
 
 class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QToolButton;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -31,6 +36,8 @@ class QTimer;
 struct TContagemDiario;
 struct TLinhaVariacao;
 struct TItemSemLinhas;
+struct TItemExigente;
+class TIndiceLeitura;
 
 enum TStatusContagem { stAberta, stEncerrada, stNone };
 enum TSentidoAlteracaoQtde { saItemToVar, saVarToItem };
@@ -111,6 +118,15 @@ public:
     QAction* Zerarquantidadesdetodosprodutos1;
     QLabel* lblTotalInventario;
     QLabel* lblPendentes; // "Sem conexão: N itens aguardando envio"
+    // The scan band, shown while a count is open.
+    QFrame* pnlLeitura;
+    QLineEdit* edtLeitura; // "Leitura"
+    QLabel* lblModoLeitura; // "Somar (F4)" / "Informar quantidade (F4)"
+    QLabel* lblAvisoLeitura; // what the last scan came to, when it needs saying
+    QLabel* lblProgresso; // "Contados: 1.234 de 2.801"
+    QCheckBox* cbSoNaoContados;
+    QToolButton* btnNaoEncontrados; // "Não encontrados: N"
+    QListWidget* lstLeituras; // the last five scans
 
     // --- functions of the workspace -------------------------------------------------------------
     void DisplayQtdeRegistros();
@@ -214,6 +230,24 @@ public:
     // refused one is still refused.
     void EnviaPendentesAntesDeEncerrar();
 
+    // --- counting by scanning ---------------------------------------------------------------------
+    // Enter in the scan field: the item the code names (bar code, then item code; "12*code" counts
+    // twelve) is counted: one more (mode "Somar"), or its quantity opened for typing (mode "Informar
+    // quantidade"), or its variation window opened (an item with a grid). Unknown codes and items
+    // left out are told in the band, never in a dialog.
+    void ProcessaLeitura();
+    void FocaLeitura();
+    void AlternaModoLeitura();
+    bool ModoInformar() const { return FModoInformar; }
+    // Ctrl+Z: the last scan still undone is undone (its quantity back, the row saved again).
+    void DesfazLeitura();
+    const QStringList& CodigosNaoEncontrados() const { return FNaoEncontrados; }
+    void ExportaNaoEncontrados();
+    // Items counted: quantity not zero, or saved during this count (zero included).
+    int ItensContados() const;
+    bool ItemContado(qint64 codigo) const;
+    void SetSoNaoContados(bool valor);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -255,6 +289,35 @@ private:
     void Avisa(const QString& mensagem);
     void MostraAvisos();
     void ExportaLancamentos(const TContagemDiario& contagem, const QString& arquivo);
+
+    // Scanning.
+    struct TLeituraFeita {
+        qint64 Codigo = 0;
+        QString Nome;
+        double Antes = 0;
+        double Depois = 0;
+        bool Desfazivel = true; // an item with a grid is counted in its window, not undone here
+    };
+    std::unique_ptr<TIndiceLeitura> FIndiceLeitura;
+    QList<TItemExigente> FExigentes; // left out by the load for a serial number or a lot
+    bool FModoInformar = false;
+    QStringList FNaoEncontrados;
+    QList<TLeituraFeita> FLeituras; // every scan of this count, the last one last
+    qsizetype FDesfeitas = 0; // of those, undone from the end
+    qint64 FInformando = 0; // the item whose quantity the user types after a scan
+    double FAntesInformando = 0;
+    QSet<qint64> FContados;
+    bool FSoNaoContados = false;
+    void MontaLeitura();
+    void IniciaLeitura(); // after a load: the index, the counted items
+    void LimpaLeitura();
+    void RecalculaContados();
+    void AtualizaProgresso();
+    void AvisoLeitura(const QString& texto, bool erro);
+    void RegistraLeitura(const TLeituraFeita& leitura);
+    void TerminaInformar();
+    // Makes the item current; a grid search that hides it is taken off. False when it cannot be.
+    bool PosicionaItem(qint64 codigo);
 
     void FormCreate();
     // The load itself; the items it left out for having no variation line are added to semLinhas.

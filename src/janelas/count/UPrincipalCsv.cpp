@@ -51,4 +51,5 @@ void TfrmPrincipal::ImportardeCSV1Click()
         aguarde.Texto(QStringLiteral("Aguarde... Carregando itens %1/%2").arg(i).arg(n));
     });
     GravaLinhasAnsi(QDir(PastaRelatorioImportacao()).filePath(QStringLiteral("log.txt")), strlog);
+    RecalculaContados();
 }

@@ -101,6 +101,8 @@ void TfrmPrincipal::MontaTela()
     MontaCabecalho();
     vertical->addWidget(pnlCabecalho);
     MontaGrade();
+    MontaLeitura();
+    vertical->addWidget(pnlLeitura);
     vertical->addWidget(DBGrid1, 1);
     MontaRodape();
     vertical->addWidget(pnlRodape);

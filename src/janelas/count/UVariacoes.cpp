@@ -11,12 +11,13 @@
 #include "ui/UFontes.h"
 #include "ui/UMemTableModel.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTimer>
 
 TfrmVariacoes* frmVariacoes = nullptr;
 
@@ -147,6 +148,15 @@ void TfrmVariacoes::showEvent(QShowEvent* event)
     qApp->installEventFilter(this);
     AtualizaAvisoPesquisa();
     QDialog::showEvent(event);
+    if (std::exchange(FocoNaQuantidade, false)) {
+        QTimer::singleShot(0, this, [this] {
+            const int coluna = frmPrincipal->dsVariacao->ColumnOfField(QStringLiteral("quantidade"));
+            if (coluna >= 0 && frmPrincipal->dsVariacao->rowCount() > 0) {
+                DBGrid1->setFocus();
+                DBGrid1->setCurrentIndex(frmPrincipal->dsVariacao->index(0, coluna));
+            }
+        });
+    }
 }
 
 void TfrmVariacoes::hideEvent(QHideEvent* event)

@@ -15,6 +15,8 @@ public:
     explicit TfrmVariacoes(QWidget* parent = nullptr);
 
     TDataGrid* DBGrid1;
+    // Set before a show: the window opens on the first line's quantity (a scan), not on "Linha".
+    bool FocoNaQuantidade = false;
     QFrame* Panel1;
     TBotaoImagem* PNGSalvar;
     // Says that a search is in force (it outlives the window) and how many lines it hides.

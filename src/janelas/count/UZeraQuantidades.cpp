@@ -94,4 +94,6 @@ void TfrmPrincipal::Zerarquantidadesdetodosprodutos1Click()
             Zera(*cdsItens);
         }
     });
+    // Zeroed here and not sent: counted now are only the items saved during the count.
+    RecalculaContados();
 }

@@ -82,7 +82,8 @@ qsizetype GravaPaginaItens(const QByteArray& resposta, TMemTable& itens, TMemTab
     return pagina.size();
 }
 
-void GravaItensPagina(const QJsonArray& pagina, TMemTable& itens, TMemTable& variacao, QList<TItemSemLinhas>* semLinhas)
+void GravaItensPagina(const QJsonArray& pagina, TMemTable& itens, TMemTable& variacao, QList<TItemSemLinhas>* semLinhas,
+    QList<TItemExigente>* exigentes)
 {
     TMemField* codigo = itens.FieldByName(QStringLiteral("codigo"));
     TMemField* nome = itens.FieldByName(QStringLiteral("nome"));
@@ -102,11 +103,15 @@ void GravaItensPagina(const QJsonArray& pagina, TMemTable& itens, TMemTable& var
     for (const QJsonValue& valor : pagina) {
         const QJsonObject item = ExigeObjeto(valor, CtxItens);
         const bool obrigaSerial = ExigeLogico(item, QStringLiteral("obrigaserial"), CtxItens);
-        if (obrigaSerial)
+        const bool obrigaLote = !obrigaSerial && ExigeLogico(item, QStringLiteral("obrigalote"), CtxItens);
+        if (obrigaSerial || obrigaLote) {
+            // Kept loosely: what such an item lacks never stopped a load.
+            if (exigentes)
+                exigentes->append({ item.value(QStringLiteral("codigo")).toInteger(),
+                    item.value(QStringLiteral("barraprincipal")).toString(),
+                    item.value(QStringLiteral("nomeitem")).toString().trimmed(), obrigaSerial });
             continue;
-        const bool obrigaLote = ExigeLogico(item, QStringLiteral("obrigalote"), CtxItens);
-        if (obrigaLote)
-            continue;
+        }
         const qint64 cod = ExigeInteiro(item, QStringLiteral("codigo"), CtxItens);
         const QString nomeItem = ExigeTexto(item, QStringLiteral("nomeitem"), CtxItens);
         const double custoItem = NumeroOuZero(item, QStringLiteral("custounitario"), CtxItens);

@@ -46,6 +46,14 @@ struct TItemSemLinhas {
     QString Nome;
 };
 
+// An item the load left out because it needs a serial number or a lot: a scan of its code says why.
+struct TItemExigente {
+    qint64 Codigo = 0;
+    QString Barras;
+    QString Nome;
+    bool Serial = false; // else a lot
+};
+
 // One page of "produtos/retornacontagempordata" appended to the item table and its variation lines
 // to the variation table, the item holding the sum of its lines; items that need a serial number or
 // a lot are left out, and so are items without any line (added to semLinhas when given). The
@@ -55,8 +63,9 @@ qsizetype GravaPaginaItens(const QByteArray& resposta, TMemTable& itens, TMemTab
     QList<TItemSemLinhas>* semLinhas = nullptr);
 // The same in two steps: the page's items read from the answer, then stored.
 QJsonArray LePaginaItens(const QByteArray& resposta);
-void GravaItensPagina(
-    const QJsonArray& pagina, TMemTable& itens, TMemTable& variacao, QList<TItemSemLinhas>* semLinhas = nullptr);
+// Items left out for a serial number or a lot are added to exigentes when given.
+void GravaItensPagina(const QJsonArray& pagina, TMemTable& itens, TMemTable& variacao,
+    QList<TItemSemLinhas>* semLinhas = nullptr, QList<TItemExigente>* exigentes = nullptr);
 // The message that names the items a load left out for having no line; empty when there are none.
 QString MensagemItensSemLinhas(const QList<TItemSemLinhas>& itens);
 

@@ -69,6 +69,8 @@ public:
     TTableState State() const { return FState; }
     bool IsEditing() const { return FState == TTableState::Edit || FState == TTableState::Insert; }
     int RecordCount() const;   // rows in view (a pending insert not counted)
+    int StoredRowCount() const { return FRowCount; } // deleted ones included
+    bool IsDeletedRow(int row) const { return FDeleted[size_t(row)] != 0; }
     int RecNo() const;         // 1-based position of the current row in view; 0 when none
     bool Bof() const { return FBof; }
     bool Eof() const { return FEof; }
@@ -117,6 +119,11 @@ public:
     const QString& Filter() const { return FFilterText; }
     void SetFiltered(bool value);
     bool Filtered() const { return FFiltered; }
+    // A test of each stored row, joined to the expression by "and" while the table is filtered, for
+    // what an expression cannot say (a row's state kept outside the table). RefreshFilter() applies
+    // it again after what it reads has changed.
+    std::function<bool(int row)> OnFilterRecord;
+    void RefreshFilter();
 
     // --- indexes --------------------------------------------------------------------------------
     void AddIndex(const QString& name, const QString& fields, bool descending = false);

@@ -70,7 +70,11 @@ TOrdemSuspensa::~TOrdemSuspensa()
 
 bool TMemTable::RowPassesFilter(int row) const
 {
-    return !FFiltered || !FFilterExpr || FFilterExpr->Matches(*this, row);
+    if (!FFiltered)
+        return true;
+    if (OnFilterRecord && !OnFilterRecord(row))
+        return false;
+    return !FFilterExpr || FFilterExpr->Matches(*this, row);
 }
 
 bool TMemTable::InRange(int row) const
@@ -298,6 +302,15 @@ void TMemTable::SetFiltered(bool value)
         CheckBrowseMode();
     FFiltered = value;
     if (Active())
+        FilterChanged();
+}
+
+void TMemTable::RefreshFilter()
+{
+    if (!Active())
+        return;
+    CheckBrowseMode();
+    if (FFiltered)
         FilterChanged();
 }
 
