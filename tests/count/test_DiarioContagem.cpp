@@ -133,11 +133,9 @@ void TestDiarioContagem::Entra()
 
 int TestDiarioContagem::SemGrade(int linha)
 {
-    TMemTable* t = frmPrincipal->cdsItens;
-    for (int i = linha; i < t->RecordCount() - 1; ++i)
-        if (!t->FieldByName("obrigagrade")->ValueAt(t->RowAt(i)).toBool())
-            return i;
-    return -1;
+    // Not the last row: Down there does not leave it, so nothing would be saved.
+    const int r = PrimeiraLinha(frmPrincipal->cdsItens, false, linha);
+    return r == frmPrincipal->cdsItens->RecordCount() - 1 ? -1 : r;
 }
 
 qint64 TestDiarioContagem::Digita(int linha, const QString& texto)

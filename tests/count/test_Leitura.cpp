@@ -101,14 +101,7 @@ void TestLeitura::Le(const QString& codigo)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
 }
 
-int TestLeitura::Linha(bool grade, int aPartirDe)
-{
-    TMemTable* t = frmPrincipal->cdsItens;
-    for (int i = aPartirDe; i < t->RecordCount(); ++i)
-        if (t->FieldByName("obrigagrade")->ValueAt(t->RowAt(i)).toBool() == grade)
-            return i;
-    return -1;
-}
+int TestLeitura::Linha(bool grade, int aPartirDe) { return PrimeiraLinha(frmPrincipal->cdsItens, grade, aPartirDe); }
 
 QString TestLeitura::Barras(int linha)
 {

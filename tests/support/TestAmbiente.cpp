@@ -3,6 +3,7 @@
 #include "app/UClassesZelvo.h"
 #include "app/UDM.h"
 #include "count/UPrincipal.h"
+#include "data/UMemTable.h"
 #include "server/UFuncoesHTTP.h"
 #include "ui/UDataGrid.h"
 #include "ui/UMemTableModel.h"
@@ -57,6 +58,14 @@ void EntraComoDemo(TfrmPrincipal* principal)
                                    .object();
     principal->Filial->Settoken(sessao.value(QStringLiteral("token")).toString());
     principal->Filial->Setlogin(sessao.value(QStringLiteral("usuario")).toString());
+}
+
+int PrimeiraLinha(TMemTable* itens, bool grade, int aPartirDe)
+{
+    for (int i = aPartirDe; i < itens->RecordCount(); ++i)
+        if (itens->FieldByName(QStringLiteral("obrigagrade"))->ValueAt(itens->RowAt(i)).toBool() == grade)
+            return i;
+    return -1;
 }
 
 bool DigitaNaGrade(TDataGrid* grade, int linha, int coluna, const QString& texto)

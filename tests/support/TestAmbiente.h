@@ -13,6 +13,10 @@ class TfrmPrincipal;
 // workspace's connection record, as a successful sign-in does.
 void EntraComoDemo(TfrmPrincipal* principal);
 
+class TMemTable;
+// The view position of the first item from aPartirDe on with (or without) a variation grid; -1 for none.
+int PrimeiraLinha(TMemTable* itens, bool grade, int aPartirDe = 0);
+
 class TDataGrid;
 // Types texto in the grid's cell as a user does (the first key opens the cell editor) and confirms
 // it with Enter; false when no cell editor opened.

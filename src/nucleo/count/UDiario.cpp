@@ -226,7 +226,7 @@ void TDiario::Descarta(qint64 id)
     Exec(q);
 }
 
-QList<TLancamento> TDiario::Pendentes(const TContagemDiario& contagem)
+QList<TLancamento> TDiario::Lancamentos(const TContagemDiario& contagem, const QString& deOnde)
 {
     QList<TLancamento> lista;
     const qint64 c = IdContagem(contagem, false);
@@ -234,11 +234,7 @@ QList<TLancamento> TDiario::Pendentes(const TContagemDiario& contagem)
         return lista;
     QSqlQuery q(QSqlDatabase::database(FConexao, false));
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral(
-        "SELECT l.id, l.codigo, l.custounitario, l.linhas, l.momento, l.estado, l.mensagem"
-        " FROM (SELECT codigo, MIN(id) AS primeiro, MAX(id) AS ultimo FROM lancamento"
-        "       WHERE contagem = ? AND estado = 0 GROUP BY codigo) p"
-        " JOIN lancamento l ON l.id = p.ultimo ORDER BY p.primeiro"));
+    q.prepare(QStringLiteral("SELECT l.id, l.codigo, l.custounitario, l.linhas, l.momento, l.estado, l.mensagem") + deOnde);
     q.addBindValue(c);
     Exec(q);
     while (q.next())
@@ -246,23 +242,19 @@ QList<TLancamento> TDiario::Pendentes(const TContagemDiario& contagem)
     return lista;
 }
 
+QList<TLancamento> TDiario::Pendentes(const TContagemDiario& contagem)
+{
+    return Lancamentos(contagem,
+        QStringLiteral(" FROM (SELECT codigo, MIN(id) AS primeiro, MAX(id) AS ultimo FROM lancamento"
+                       "       WHERE contagem = ? AND estado = 0 GROUP BY codigo) p"
+                       " JOIN lancamento l ON l.id = p.ultimo ORDER BY p.primeiro"));
+}
+
 QList<TLancamento> TDiario::Recusados(const TContagemDiario& contagem)
 {
-    QList<TLancamento> lista;
-    const qint64 c = IdContagem(contagem, false);
-    if (c < 0)
-        return lista;
-    QSqlQuery q(QSqlDatabase::database(FConexao, false));
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral(
-        "SELECT l.id, l.codigo, l.custounitario, l.linhas, l.momento, l.estado, l.mensagem"
-        " FROM (SELECT MAX(id) AS ultimo FROM lancamento WHERE contagem = ? GROUP BY codigo) u"
-        " JOIN lancamento l ON l.id = u.ultimo WHERE l.estado = 2 ORDER BY l.id"));
-    q.addBindValue(c);
-    Exec(q);
-    while (q.next())
-        lista.append(LeLancamento(q));
-    return lista;
+    return Lancamentos(contagem,
+        QStringLiteral(" FROM (SELECT MAX(id) AS ultimo FROM lancamento WHERE contagem = ? GROUP BY codigo) u"
+                       " JOIN lancamento l ON l.id = u.ultimo WHERE l.estado = 2 ORDER BY l.id"));
 }
 
 QSet<qint64> TDiario::Contados(const TContagemDiario& contagem)

@@ -81,6 +81,8 @@ public:
 
 private:
     qint64 IdContagem(const TContagemDiario& contagem, bool cria);
+    // The saves the query's FROM ... (one "?" for the count) picks, in its order.
+    QList<TLancamento> Lancamentos(const TContagemDiario& contagem, const QString& deOnde);
     void Executa(const QString& sql);
     QString FConexao;
     QHash<QString, qint64> FContagens; // count key -> id
