@@ -1,8 +1,8 @@
 // labels: gui
 // What the user types in the program's grids lands in the cell they see, or nowhere: keys on a
 // cell that cannot be edited, the current column across searches, sorts and saves that move the
-// row, a text that does not read, a value typed and not yet saved when the program ends, and what
-// the item grid shows of long values.
+// row, a text that does not read, a quantity that looks like a slip (asked about first), a value
+// typed and not yet saved when the program ends, and what the item grid shows of long values.
 #include "app/UAplicacao.h"
 #include "common/UDialogos.h"
 #include "common/URegional.h"
@@ -16,10 +16,12 @@
 #include "ui/UBotaoImagem.h"
 #include "ui/UDataGrid.h"
 #include "ui/UMemTableModel.h"
+#include "ui/UPergunta.h"
 
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -53,6 +55,9 @@ private slots:
     void colunaDoUsuarioFica();
     void textoInvalidoFicaNaCelula_data();
     void textoInvalidoFicaNaCelula();
+    void quantidadeSuspeitaPergunta_data();
+    void quantidadeSuspeitaPergunta();
+    void quantidadeSuspeitaNaJanelaDePergunta();
     void valorPendenteAoFechar_data();
     void valorPendenteAoFechar();
     void valoresLongosAparecem();
@@ -356,6 +361,179 @@ void TestEntradaGrades::textoInvalidoFicaNaCelula()
     QCOMPARE(FSalvos, 1);
     QCOMPARE(Quantidades().value(30), 1.5);
     QCOMPARE(SeamDialogos::Registro().size(), 1);
+}
+
+// --- a quantity that looks like a slip ----------------------------------------------------------------
+
+void TestEntradaGrades::quantidadeSuspeitaPergunta_data()
+{
+    QTest::addColumn<QString>("grade");
+    QTest::addColumn<QString>("campo");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("saida");
+    QTest::addColumn<QString>("pergunta"); // empty: none is asked
+    QTest::addColumn<bool>("sim");
+    const QString alta = "Quantidade muito alta (%1). Confirmar?";
+    const QString negativa = "Quantidade negativa (%1). Confirmar?";
+    QTest::newRow("items: eight digits, Não") << "itens" << "quantidade" << "12345678" << "enter"
+                                              << alta.arg("12.345.678") << false;
+    QTest::newRow("items: seven digits") << "itens" << "quantidade" << "1234567" << "enter" << "" << false;
+    QTest::newRow("items: seven digits and decimals") << "itens" << "quantidade" << "9999999,999" << "enter" << ""
+                                                      << false;
+    QTest::newRow("items: bar code, Sim") << "itens" << "quantidade" << "7890000000062" << "enter"
+                                          << alta.arg("7.890.000.000.062") << true;
+    QTest::newRow("items: decimals shown, Down, Não") << "itens" << "quantidade" << "12345678,25" << "baixo"
+                                                      << alta.arg("12.345.678,25") << false;
+    QTest::newRow("items: negative, Não") << "itens" << "quantidade" << "-3" << "enter" << negativa.arg("-3") << false;
+    QTest::newRow("items: negative, Sim") << "itens" << "quantidade" << "-3" << "enter" << negativa.arg("-3") << true;
+    QTest::newRow("items: negative, a command of the window, Não")
+        << "itens" << "quantidade" << "-1234,5" << "comando" << negativa.arg("-1.234,5") << false;
+    QTest::newRow("items: eight digits, a command of the window, Sim")
+        << "itens" << "quantidade" << "20000000" << "comando" << alta.arg("20.000.000") << true;
+    QTest::newRow("items: unit cost of eight digits") << "itens" << "custounitario" << "12345678" << "enter" << ""
+                                                      << false;
+    QTest::newRow("variation lines: eight digits, Sim") << "variacoes" << "quantidade" << "12345678" << "enter"
+                                                        << alta.arg("12.345.678") << true;
+    QTest::newRow("variation lines: negative, Não") << "variacoes" << "quantidade" << "-2" << "enter"
+                                                    << negativa.arg("-2") << false;
+}
+
+void TestEntradaGrades::quantidadeSuspeitaPergunta()
+{
+    QFETCH(QString, grade);
+    QFETCH(QString, campo);
+    QFETCH(QString, texto);
+    QFETCH(QString, saida);
+    QFETCH(QString, pergunta);
+    QFETCH(bool, sim);
+    const bool itens = grade == u"itens";
+    const QMap<int, double> antes = Quantidades();
+    const double valor = StrToFloat(texto);
+    const auto perguntas = [] {
+        QStringList textos;
+        for (const TDialogoRegistrado& d : SeamDialogos::Registro())
+            if (d.Tipo == TDialogoRegistrado::Pergunta)
+                textos << d.Texto;
+        return textos;
+    };
+    // Types in the first line of the grid, leaves the cell as the row says, and checks where the text
+    // went: nowhere while the question is unanswered or answered "Não", into the row otherwise.
+    const auto digita = [&](TDataGrid* g, TMemTable* t) {
+        const int coluna = g->Model()->ColumnOfField(campo);
+        const QModelIndex celula = g->Model()->index(0, coluna);
+        g->setFocus();
+        g->setCurrentIndex(celula);
+        const double guardado = t->FieldByName(campo)->AsFloat();
+        QTest::keyClicks(g, texto.left(1));
+        QPointer<QLineEdit> editor = g->viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        QTest::keyClicks(editor, texto.mid(1));
+        SeamDialogos::EnfileiraResposta(sim);
+        if (saida == u"enter")
+            QTest::keyClick(editor, Qt::Key_Return);
+        else if (saida == u"baixo")
+            QTest::keyClick(editor, Qt::Key_Down);
+        else
+            frmPrincipal->ExportarparaCSV1->trigger();
+        if (pergunta.isEmpty()) {
+            QCoreApplication::processEvents();
+            QVERIFY2(perguntas().isEmpty(), qPrintable(perguntas().value(0)));
+        } else {
+            QTRY_COMPARE(perguntas(), QStringList{pergunta});
+            QCoreApplication::processEvents();
+        }
+        // No other message: an answer is not an error.
+        for (const TDialogoRegistrado& d : SeamDialogos::Registro())
+            QVERIFY2(d.Tipo != TDialogoRegistrado::Erro && d.Tipo != TDialogoRegistrado::Alerta, qPrintable(d.Texto));
+        QCOMPARE(g->currentIndex(), celula);
+        if (!pergunta.isEmpty() && !sim) {
+            QVERIFY(editor);
+            QCOMPARE(g->EditorAberto(), editor.data());
+            QCOMPARE(editor->text(), texto);
+            QVERIFY(!t->IsEditing());
+            QCOMPARE(t->FieldByName(campo)->AsFloat(), guardado);
+            QCOMPARE(FSalvos, 0);
+            // A command stops there: the export asks for no file.
+            for (const TDialogoRegistrado& d : SeamDialogos::Registro())
+                QVERIFY(d.Tipo != TDialogoRegistrado::Arquivo);
+            return;
+        }
+        QVERIFY(!g->EditorAberto());
+        QCOMPARE(t->FieldByName(campo)->AsFloat(), valor);
+    };
+    if (itens) {
+        QCOMPARE(CodigoAtual(), 10);
+        digita(Grade(), frmPrincipal->cdsItens);
+        if (QTest::currentTestFailed())
+            return;
+        const bool gravou = ExecutaProtegido([] { frmPrincipal->GravaEdicaoPendente(); });
+        QCOMPARE(gravou, pergunta.isEmpty() || sim);
+        if (!gravou) {
+            QCOMPARE(FSalvos, 0);
+            QCOMPARE(Quantidades(), antes);
+            // Asked again, as long as the text stays.
+            QCOMPARE(perguntas().size(), 2);
+            return;
+        }
+        QCOMPARE(FSalvos, 1);
+        QCOMPARE(frmPrincipal->cdsItens->FieldByName(campo)->AsFloat(), valor);
+        return;
+    }
+    // The item with a grid of two lines, 4 and 6; the first line is typed.
+    frmPrincipal->cdsItens->Locate("codigo", 20);
+    NaJanelaDeVariacoes([&] {
+        digita(frmVariacoes->DBGrid1, frmPrincipal->cdsVariacao);
+        // Back to what the line held, for the window to close on.
+        if (auto* editor = frmVariacoes->DBGrid1->EditorAberto(); editor && !sim) {
+            static_cast<QLineEdit*>(editor)->selectAll();
+            QTest::keyClicks(editor, "4");
+        }
+    });
+    QCOMPARE(FSalvos, 1); // the window's own save on closing
+    QCOMPARE(Quantidades().value(20), sim ? valor + 6 : 10.0);
+}
+
+void TestEntradaGrades::quantidadeSuspeitaNaJanelaDePergunta()
+{
+    // The question's own window takes the focus from the cell while it is up: the question still
+    // comes once, and the text waits in the cell for the answer.
+    SeamDialogos::Desativa();
+    int perguntas = 0;
+    bool sim = false;
+    QTimer sonda;
+    sonda.setInterval(5);
+    connect(&sonda, &QTimer::timeout, this, [&] {
+        auto* janela = qobject_cast<TFrmPergunta*>(QApplication::activeModalWidget());
+        if (!janela || !janela->isActiveWindow() || janela->property("respondida").toBool())
+            return;
+        janela->setProperty("respondida", true);
+        ++perguntas;
+        QCOMPARE(janela->MmMensagem->toPlainText(), QString("Quantidade muito alta (12.345.678). Confirmar?"));
+        QTest::mouseClick(sim ? janela->BtnSim : janela->BtnNao, Qt::LeftButton);
+    });
+    sonda.start();
+    Vai(0, "quantidade");
+    QTest::keyClicks(Grade(), "1");
+    QPointer<QLineEdit> editor = Grade()->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    QTest::keyClicks(editor, "2345678");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(perguntas, 1);
+    QTest::qWait(100);
+    QCOMPARE(perguntas, 1);
+    QVERIFY(editor);
+    QCOMPARE(Grade()->EditorAberto(), editor.data());
+    QCOMPARE(editor->text(), QString("12345678"));
+    QTRY_COMPARE(frmPrincipal->focusWidget(), editor.data());
+    QVERIFY(!frmPrincipal->cdsItens->IsEditing());
+    sim = true;
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(perguntas, 2);
+    QTRY_VERIFY(!Grade()->EditorAberto());
+    QTest::qWait(100);
+    QCOMPARE(perguntas, 2);
+    QCOMPARE(frmPrincipal->cdsItens->FieldByName("quantidade")->AsFloat(), 12345678.0);
+    QCOMPARE(FSalvos, 0); // stored in the row, saved when the row is left
 }
 
 // --- a value typed and not yet saved when the program ends -------------------------------------------

@@ -24,7 +24,8 @@ void FiltraPlataforma(QtMsgType tipo, const QMessageLogContext& contexto, const 
 {
     if (tipo == QtWarningMsg && QGuiApplication::platformName() == u"offscreen"
         && mensagem.startsWith(u"This plugin does not support ")
-        && (mensagem.endsWith(u"raise()") || mensagem.endsWith(u"propagateSizeHints()")))
+        && (mensagem.endsWith(u"raise()") || mensagem.endsWith(u"propagateSizeHints()")
+            || mensagem.endsWith(u"grabbing the keyboard")))
         return;
     GRegistroTeste(tipo, contexto, mensagem);
 }

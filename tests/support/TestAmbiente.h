@@ -23,9 +23,10 @@ class TDataGrid;
 bool DigitaNaGrade(TDataGrid* grade, int linha, int coluna, const QString& texto);
 
 // Runs a test object as QTEST_MAIN does, but for the offscreen platform's notes that it cannot
-// stack windows or hand size hints to a window system ("This plugin does not support raise()",
-// "... propagateSizeHints()"): those say nothing of this program and are dropped. Every other Qt
-// warning reaches the test log, where it fails the test (see tests/CMakeLists.txt).
+// stack windows, hand size hints to a window system or give a popup menu the keyboard ("This plugin
+// does not support raise()", "... propagateSizeHints()", "... grabbing the keyboard"): those say
+// nothing of this program and are dropped. Every other Qt warning reaches the test log, where it
+// fails the test (see tests/CMakeLists.txt).
 int ExecutaTeste(QObject* teste, int argc, char** argv);
 
 #define ZELVO_TEST_MAIN(TestObject)                                                                \

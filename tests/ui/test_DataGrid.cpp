@@ -1,6 +1,7 @@
 // labels: gui
 // The data grid over an in-memory table: rows are stored when the user leaves them, Esc drops the
-// pending change, new rows go through the table's events, failures keep the user on the row.
+// pending change, new rows go through the table's events, failures keep the user on the row, and a
+// command's key that ran no command types nothing.
 #include "common/UErros.h"
 #include "common/UDialogos.h"
 #include "data/UMemTable.h"
@@ -89,6 +90,7 @@ private slots:
     void failedSaveKeepsUserOnRow();
     void focusLeavingGridStoresRow();
     void hooks();
+    void altComLetraNaoDigita();
 };
 
 void TestDataGrid::modelIsConsistent()
@@ -222,6 +224,22 @@ void TestDataGrid::hooks()
     const int x = f.Grade->horizontalHeader()->sectionViewportPosition(1) + 5;
     QTest::mouseClick(f.Grade->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(x, 5));
     QCOMPARE(titulo, 1);
+}
+
+void TestDataGrid::altComLetraNaoDigita()
+{
+    // Alt+N where no command has it (or its button is hidden): the cell does not open with an "n",
+    // and an open cell does not get one.
+    TFixture f;
+    f.Celula(0, 1);
+    QTest::keyClick(f.Grade, Qt::Key_N, Qt::AltModifier);
+    QVERIFY(!f.Grade->EditorAberto());
+    QVERIFY(!f.T.IsEditing());
+    QTest::keyClicks(f.Grade, "X");
+    auto* editor = f.Grade->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_N, Qt::AltModifier);
+    QCOMPARE(editor->text(), QString("X"));
 }
 
 ZELVO_TEST_MAIN(TestDataGrid)

@@ -14,6 +14,7 @@
 #include "ui/UDataGrid.h"
 #include "ui/UFontes.h"
 #include "ui/UMemTableModel.h"
+#include "ui/UTeclas.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -50,6 +51,7 @@ TfrmListaContagens::TfrmListaContagens(QWidget* parent)
 
     MontaTela();
     FormCreate();
+    InstalaTeclas(this);
 }
 
 void TfrmListaContagens::MontaTela()

@@ -12,6 +12,7 @@
 #include "count/UPrincipal.h"
 #include "ui/UBotaoImagem.h"
 #include "ui/UFontes.h"
+#include "ui/UTeclas.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,6 +42,7 @@ TfrmNovaContagem::TfrmNovaContagem(QWidget* parent)
     connect(BotaoFechar, &QAbstractButton::clicked, this, Protege(this, &TfrmNovaContagem::PNGButton2Click));
     connect(PNGIniciar, &QAbstractButton::clicked, this, Protege(this, &TfrmNovaContagem::PNGIniciarClick));
     Panel2->installEventFilter(this);
+    InstalaTeclas(this);
 }
 
 void TfrmNovaContagem::MontaTela()

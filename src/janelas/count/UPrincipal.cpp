@@ -15,10 +15,10 @@
 #include "ui/UBotaoImagem.h"
 #include "ui/UDataGrid.h"
 #include "ui/UMemTableModel.h"
+#include "ui/UTeclas.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCursor>
 #include <QLabel>
 #include <QMenu>
 
@@ -38,6 +38,7 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent)
     setObjectName(QStringLiteral("frmPrincipal"));
     CriaTabelas();
     MontaTela();
+    InstalaTeclas(this);
     FormCreate();
 }
 
@@ -345,4 +346,8 @@ void TfrmPrincipal::PNGListaClick()
     frmListaContagens->exec();
 }
 
-void TfrmPrincipal::PNGButton2Click() { ppmOutros->popup(QCursor::pos()); }
+void TfrmPrincipal::PNGButton2Click()
+{
+    // Over the button, at the foot of the window, wherever the mouse is: its key opens it too.
+    ppmOutros->popup(PNGButton2->mapToGlobal(QPoint(0, -ppmOutros->sizeHint().height())));
+}

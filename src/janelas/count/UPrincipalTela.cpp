@@ -3,6 +3,7 @@
 
 #include "app/UAplicacao.h"
 #include "common/URegional.h"
+#include "count/UQuantidadeDigitada.h"
 #include "data/UMemTable.h"
 #include "ui/UBotaoImagem.h"
 #include "ui/UDataGrid.h"
@@ -158,7 +159,7 @@ void TfrmPrincipal::MontaGrade()
         {.FieldName = QStringLiteral("codigo"), .Width = 86, .Color = kCinzaBotao},
         {.FieldName = QStringLiteral("nome"), .Width = 573, .Color = kCinzaBotao},
         {.FieldName = QStringLiteral("barras"), .Width = 129, .ReadOnly = true, .Color = kCinzaBotao},
-        {.FieldName = QStringLiteral("quantidade")},
+        {.FieldName = QStringLiteral("quantidade"), .ConfereDigitado = ConfereQuantidadeDigitada},
         {.FieldName = QStringLiteral("custounitario"), .Width = 133},
         {.FieldName = QStringLiteral("custototal"), .Width = 130, .ReadOnly = true, .Color = kCinzaBotao,
             .TitleAlignment = Qt::AlignRight | Qt::AlignVCenter},

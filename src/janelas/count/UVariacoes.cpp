@@ -5,11 +5,13 @@
 #include "count/UCorposContagem.h"
 #include "count/UPesquisa.h"
 #include "count/UPrincipal.h"
+#include "count/UQuantidadeDigitada.h"
 #include "data/UMemTable.h"
 #include "ui/UBotaoImagem.h"
 #include "ui/UDataGrid.h"
 #include "ui/UFontes.h"
 #include "ui/UMemTableModel.h"
+#include "ui/UTeclas.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -42,7 +44,7 @@ TfrmVariacoes::TfrmVariacoes(QWidget* parent)
         ds->SetColumns({
             {.FieldName = QStringLiteral("deslinha"), .Width = 278, .ReadOnly = true, .Color = cinza},
             {.FieldName = QStringLiteral("descoluna"), .Width = 308, .ReadOnly = true, .Color = cinza},
-            {.FieldName = QStringLiteral("quantidade")},
+            {.FieldName = QStringLiteral("quantidade"), .ConfereDigitado = ConfereQuantidadeDigitada},
         });
         DBGrid1->SetModel(ds);
         // The quantity takes what the two descriptions leave: a long number shows whole.
@@ -81,6 +83,7 @@ TfrmVariacoes::TfrmVariacoes(QWidget* parent)
             if (isVisible())
                 AtualizaAvisoPesquisa();
         });
+    InstalaTeclas(this);
 }
 
 void TfrmVariacoes::AtualizaAvisoPesquisa()

@@ -12,6 +12,7 @@
 #include "ui/UEditRound.h"
 #include "ui/UFontes.h"
 #include "ui/UPanelRound.h"
+#include "ui/UTeclas.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -224,6 +225,7 @@ TFrmLogin::TFrmLogin(QWidget* parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1500);
     connect(Timer1, &QTimer::timeout, this, Protege(this, &TFrmLogin::Timer1Timer));
+    InstalaTeclas(this);
 }
 
 void TFrmLogin::showEvent(QShowEvent* event)

@@ -9,6 +9,7 @@
 #include "signin/UServidor.h"
 #include "ui/UBotaoImagem.h"
 #include "ui/UFontes.h"
+#include "ui/UTeclas.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -134,6 +135,7 @@ TFrmTrocarFilial::TFrmTrocarFilial(QWidget* parent)
         Protege(this, &TFrmTrocarFilial::ComboBoxEmpresaChange));
     connect(PNGButton5, &QAbstractButton::clicked, this, Protege(this, &TFrmTrocarFilial::PNGButton5Click));
     connect(PNGButton2, &QAbstractButton::clicked, this, Protege(this, &TFrmTrocarFilial::PNGButton2Click));
+    InstalaTeclas(this);
 }
 
 void TFrmTrocarFilial::showEvent(QShowEvent* event)

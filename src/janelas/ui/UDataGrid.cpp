@@ -12,8 +12,23 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTimer>
+
+namespace {
+
+// Alt with a printable key is a command's key (AltGr, which types characters, comes with Ctrl on
+// Windows and without Alt elsewhere). One that reaches a cell editor claimed no command: its button
+// is hidden or disabled, or there is none. (The view itself never types a modified key.)
+bool TeclaDeComando(const QKeyEvent* evento)
+{
+    const Qt::KeyboardModifiers m = evento->modifiers();
+    return (m & Qt::AltModifier) && !(m & Qt::ControlModifier) && !evento->text().isEmpty()
+        && evento->text().at(0).isPrint();
+}
+
+} // namespace
 
 TDataGrid::TDataGrid(QWidget* parent)
     : QTableView(parent)
@@ -261,7 +276,9 @@ QWidget* TDataGrid::EditorAberto() const
 
 void TDataGrid::commitData(QWidget* editor)
 {
-    if (!EhEditorAberto(editor))
+    // The question's window takes the focus from the editor, whose focus-out would commit and close
+    // it again in the middle of the question.
+    if (!EhEditorAberto(editor) || FPerguntando)
         return;
     FEditorRecusado = nullptr;
     if (FModel)
@@ -275,7 +292,7 @@ void TDataGrid::commitData(QWidget* editor)
 
 void TDataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
-    if (!EhEditorAberto(editor))
+    if (!EhEditorAberto(editor) || FPerguntando)
         return;
     if (editor == FEditorRecusado) {
         FEditorRecusado = nullptr;
@@ -300,10 +317,29 @@ void TDataGrid::MostraRecusa(QWidget* editor, std::exception_ptr falha)
         // The key or click that tried to leave the cell may have selected another one.
         if (currentIndex().isValid())
             selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+        if (PerguntaDe(falha)) {
+            // Asked now that the view has settled, with the text still in its cell: "Sim" writes
+            // it and closes the cell (the user is left on it, to see what went in).
+            if (alvo && alvo == EditorAberto())
+                ExecutaProtegido([this] { ConfirmaEdicao(); });
+            return;
+        }
         MostraFalha(falha);
         if (alvo && EhEditorAberto(alvo))
             alvo->setFocus();
     });
+}
+
+std::optional<QString> TDataGrid::PerguntaDe(std::exception_ptr falha)
+{
+    try {
+        if (falha)
+            std::rethrow_exception(falha);
+    } catch (const EConfirmacao& e) {
+        return e.Mensagem();
+    } catch (...) {
+    }
+    return std::nullopt;
 }
 
 void TDataGrid::ConfirmaEdicao()
@@ -312,6 +348,27 @@ void TDataGrid::ConfirmaEdicao()
     if (!editor)
         return;
     commitData(editor);
+    // A value held back for the user's word is asked about here, outside the view's own commit
+    // (a window opened inside it would take the focus from the editor being committed).
+    if (FEditorRecusado == editor) {
+        if (const std::optional<QString> pergunta = PerguntaDe(FFalhaRecusa)) {
+            FEditorRecusado = nullptr;
+            const bool sim = [&] {
+                FPerguntando = true;
+                const auto fim = qScopeGuard([this] { FPerguntando = false; });
+                return Pergunta(*pergunta);
+            }();
+            // An editor gone meanwhile (the table reset under the question) has nothing left to
+            // write: what waited on it stops, as for "Não".
+            if (!sim || !EhEditorAberto(editor)) {
+                if (EhEditorAberto(editor))
+                    editor->setFocus();
+                throw EAbandonada(*pergunta);
+            }
+            FModel->ConfirmaDigitado();
+            commitData(editor);
+        }
+    }
     if (FEditorRecusado == editor) {
         FEditorRecusado = nullptr;
         editor->setFocus();
@@ -397,6 +454,14 @@ bool TDataGridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, co
         }
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+bool TDataGridDelegate::eventFilter(QObject* editor, QEvent* event)
+{
+    // A command's key that claimed no command types nothing in the cell either.
+    if (event->type() == QEvent::KeyPress && TeclaDeComando(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QStyledItemDelegate::eventFilter(editor, event);
 }
 
 void TDataGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const

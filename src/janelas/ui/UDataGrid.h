@@ -7,8 +7,9 @@
 //
 // What the user types lands in the cell they see, or nowhere: a key typed on a cell that cannot be
 // edited only sounds a tone (no type-ahead search moves to another row), a text the table refuses
-// stays in its cell editor with the message, and the current column survives the table's resets
-// (a search, a sort, a row moved by its own save).
+// stays in its cell editor with the message, one the table holds back for the user's word stays
+// there until the user answers, and the current column survives the table's resets (a search, a
+// sort, a row moved by its own save).
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -16,6 +17,7 @@
 #include <QTableView>
 #include <exception>
 #include <functional>
+#include <optional>
 
 class TMemTableModel;
 struct TGridColumn;
@@ -43,7 +45,9 @@ public:
     static QRect EllipsisRect(const QRect& cell);
     void ClickEditButton();
     // Writes what is typed in an open cell editor into the table and closes the editor. A text the
-    // table refuses raises its message and stays in the editor, which keeps the focus.
+    // table refuses raises its message and stays in the editor, which keeps the focus. A value held
+    // back for the user's word (EConfirmacao) is asked about first: "Não" leaves it in the editor
+    // and raises EAbandonada, so that a command waiting on it stops without another message.
     void ConfirmaEdicao();
     void RegistraEditor(QWidget* editor) { FEditor = editor; }
     // The cell editor open now, if any.
@@ -69,13 +73,16 @@ private:
     std::exception_ptr FFalhaRecusa;
     bool FRecusou = false;
     bool FAvisoAgendado = false;
+    bool FPerguntando = false; // a question about the open editor's value is up
     QElapsedTimer FUltimoBipe;
 
     void FocoMudou(QWidget* antes, QWidget* agora);
     bool EhEditorAberto(QWidget* editor) const;
     int ColunaDoUsuario() const;
-    // Back in the refused editor, its text selected, with the message shown once the view settles.
+    // Back in the refused editor, its text selected, with the message shown once the view settles,
+    // or, for a value held back for the user's word, the question asked.
     void MostraRecusa(QWidget* editor, std::exception_ptr falha);
+    static std::optional<QString> PerguntaDe(std::exception_ptr falha);
 
     void SincronizaComTabela();
 };
@@ -91,6 +98,8 @@ public:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
         const QModelIndex& index) override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    // Sees the editor's keys first: an Alt+letter that ran no command is not typed.
+    bool eventFilter(QObject* editor, QEvent* event) override;
     // Only what the user typed is written: an editor opened and left untouched changes nothing.
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 

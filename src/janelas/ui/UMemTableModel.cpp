@@ -231,8 +231,21 @@ bool TMemTableModel::setData(const QModelIndex& index, const QVariant& value, in
     if (!campo)
         return false;
     const QString texto = value.toString();
+    const TDigitado digitado{index.row(), index.column(), texto};
+    const bool confirmado = FConfirmado == digitado;
+    FConfirmado.reset();
+    FAConfirmar.reset();
     bool iniciou = false;
     try {
+        // Looked at before the row is touched: a value held back leaves nothing behind.
+        if (const auto& confere = FColumns[index.column()].ConfereDigitado; confere && !confirmado) {
+            try {
+                confere(texto);
+            } catch (const EConfirmacao&) {
+                FAConfirmar = digitado;
+                throw;
+            }
+        }
         if (index.row() != CurrentRow())
             FTable->SetRecNo(index.row() + 1);
         iniciou = !FTable->IsEditing();

@@ -11,7 +11,9 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <utility>
 
+#include "common/UErros.h"
 #include "data/UMemTable.h"
 
 struct TGridColumn {
@@ -23,6 +25,17 @@ struct TGridColumn {
     Qt::Alignment TitleAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool EllipsisButton = false; // an edit button in the current cell of this column
     bool Visible = true;
+    // Looks at a text typed into a cell of the column before it is written, and may hold it back:
+    // EConfirmacao for a value that goes in only once the user has said so, any other error to
+    // refuse it. Values the program writes itself never pass here.
+    std::function<void(const QString& texto)> ConfereDigitado;
+};
+
+// A typed value held back until the user confirms it; the message is the question to ask. The grid
+// keeps the text in its cell and asks (see TDataGrid::ConfirmaEdicao).
+class EConfirmacao : public EZelvo {
+public:
+    using EZelvo::EZelvo;
 };
 
 // A mark on a row's indicator (a state the row is in that the table does not hold), with its tooltip.
@@ -62,6 +75,9 @@ public:
     // Kept whole, so that its kind survives (a sign-in left on purpose is not shown again).
     std::exception_ptr FalhaEdicao() const { return FFalhaEdicao; }
     void LimpaErroEdicao() { FFalhaEdicao = nullptr; }
+    // The user said yes to the text the last setData held back (EConfirmacao): written again to the
+    // same cell, it goes in without the question.
+    void ConfirmaDigitado() { FConfirmado = std::exchange(FAConfirmar, std::nullopt); }
 
     // Marks of the rows, asked for by stored row; nothing for a row without one. MarcasMudaram()
     // has the indicators drawn again.
@@ -79,6 +95,14 @@ private:
     QList<int> FFieldIndex; // per column, -1 when the field is missing
     std::exception_ptr FFalhaEdicao;
     TMarcas FMarcas;
+    struct TDigitado {
+        int Linha;
+        int Coluna;
+        QString Texto;
+        bool operator==(const TDigitado&) const = default;
+    };
+    std::optional<TDigitado> FAConfirmar; // held back by the last setData
+    std::optional<TDigitado> FConfirmado; // confirmed, for the next setData only
 
     // Stored row shown at a model row; -1 for the pending new row, -2 for none.
     int StoredRowAt(int modelRow) const;

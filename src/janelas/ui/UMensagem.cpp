@@ -2,6 +2,7 @@
 
 #include "ui/UBotaoImagem.h"
 #include "ui/UFontes.h"
+#include "ui/UTeclas.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -177,6 +178,7 @@ TFrmMensagem::TFrmMensagem(QWidget* parent)
     connect(TempoFechamento, &QTimer::timeout, this, &TFrmMensagem::TempoFechamentoTimer);
     connect(BtnOk, &TBotaoImagem::clicked, this, &TFrmMensagem::BtnOkClick);
     connect(BtnFechar, &TBotaoImagem::clicked, this, &TFrmMensagem::BtnFecharClick);
+    InstalaTeclas(this);
 
     TempoFechamento->start();
 }

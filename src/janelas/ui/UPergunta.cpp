@@ -2,6 +2,7 @@
 
 #include "ui/UBotaoImagem.h"
 #include "ui/UFontes.h"
+#include "ui/UTeclas.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -51,6 +52,7 @@ TFrmPergunta::TFrmPergunta(QWidget* parent)
     connect(FocoNao, &QPushButton::clicked, this, &TFrmPergunta::BtnNaoClick);
     connect(BtnNao, &TBotaoImagem::clicked, this, &TFrmPergunta::BtnNaoClick);
     connect(PNGButton2, &TBotaoImagem::clicked, this, &TFrmPergunta::PNGButton2Click);
+    InstalaTeclas(this);
 }
 
 void TFrmPergunta::BtnSimClick()

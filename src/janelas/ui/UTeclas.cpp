@@ -1,0 +1,60 @@
+#include "ui/UTeclas.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QKeySequence>
+#include <QWidget>
+
+QString TextoDaTecla(QKeyCombination tecla)
+{
+    // The portable text: the same "Alt+N" whatever language Qt's own texts are in.
+    return QKeySequence(tecla).toString(QKeySequence::PortableText);
+}
+
+QString DicaComTecla(const TTeclaComando& comando)
+{
+    return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(comando.Dica), TextoDaTecla(comando.Tecla));
+}
+
+QString NomeDaJanela(const char* janela)
+{
+    for (const TJanelaTeclas& j : kJanelasTeclas)
+        if (qstrcmp(j.Objeto, janela) == 0)
+            return QString::fromUtf8(j.Nome);
+    return QString::fromUtf8(janela);
+}
+
+QObject* ObjetoDoComando(QWidget* janela, const TTeclaComando& comando)
+{
+    // The workspace holds the windows it opens, and they reuse its buttons' names.
+    const QString nome = QString::fromUtf8(comando.Objeto);
+    for (QAbstractButton* botao : janela->findChildren<QAbstractButton*>(nome))
+        if (botao->window() == janela)
+            return botao;
+    for (QAction* acao : janela->findChildren<QAction*>(nome)) {
+        const QWidget* dono = qobject_cast<QWidget*>(acao->parent());
+        if (dono && (dono == janela || dono->parentWidget() == janela))
+            return acao;
+    }
+    return nullptr;
+}
+
+void InstalaTeclas(QWidget* janela)
+{
+    const QByteArray nomeJanela = janela->objectName().toUtf8();
+    for (const TTeclaComando& comando : kTeclas) {
+        if (nomeJanela != comando.Janela)
+            continue;
+        QObject* objeto = ObjetoDoComando(janela, comando);
+        if (auto* botao = qobject_cast<QAbstractButton*>(objeto)) {
+            botao->setShortcut(QKeySequence(comando.Tecla));
+            botao->setToolTip(DicaComTecla(comando));
+        } else if (auto* acao = qobject_cast<QAction*>(objeto)) {
+            acao->setShortcut(QKeySequence(comando.Tecla));
+            acao->setToolTip(DicaComTecla(comando));
+            janela->addAction(acao);
+        } else {
+            qWarning("InstalaTeclas: %s has no %s", comando.Janela, comando.Objeto);
+        }
+    }
+}
