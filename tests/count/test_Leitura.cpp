@@ -272,6 +272,10 @@ void TestLeitura::codigoDesconhecidoSemDialogo()
     Le(serial);
     QVERIFY2(frmPrincipal->lblAvisoLeitura->text().contains(QStringLiteral(" exige ")), qPrintable(frmPrincipal->lblAvisoLeitura->text()));
     QCOMPARE(frmPrincipal->CodigosNaoEncontrados().size(), 1);
+    // A bar code read into the multiplier counts nothing.
+    Le(QStringLiteral("7890000000062*") + Barras(Linha(false)));
+    QCOMPARE(frmPrincipal->lblAvisoLeitura->text(), QStringLiteral("Quantidade muito alta: 7.890.000.000.062"));
+    QVERIFY(Atualizacoes().isEmpty());
     QVERIFY(SeamDialogos::Registro().isEmpty());
 }
 
