@@ -135,9 +135,12 @@ void TestComandosGrade::pesquisaF3_data()
     QTest::addColumn<QString>("texto");
     QTest::addColumn<QString>("filtro");
     QTest::addColumn<QList<int>>("codigos");
-    QTest::newRow("name, upper case") << "nome" << "arroz" << "nome like '%ARROZ%'" << QList<int>{30, 40};
-    QTest::newRow("name stored in lower case does not match") << "nome" << "Tipo" << "nome like '%TIPO%'" << QList<int>{30};
+    QTest::newRow("name, upper case") << "nome" << "arroz" << "nome like '%ARROZ%'" << QList<int>{30, 10, 40};
+    QTest::newRow("name stored in lower case matches") << "nome" << "Tipo" << "nome like '%TIPO%'" << QList<int>{30, 10};
     QTest::newRow("accents") << "nome" << "feijão" << "nome like '%FEIJÃO%'" << QList<int>{1520};
+    QTest::newRow("accents left out") << "nome" << "feijao" << "nome like '%FEIJAO%'" << QList<int>{1520};
+    QTest::newRow("another accent") << "nome" << "feijâo" << "nome like '%FEIJÂO%'" << QList<int>{1520};
+    QTest::newRow("accent where the name has none") << "nome" << "carióca" << "nome like '%CARIÓCA%'" << QList<int>{1520};
     QTest::newRow("bar code") << "barras" << "789" << "barras like '%789%'" << QList<int>{30, 10, 1520, 20, 40};
     QTest::newRow("bar code inside") << "barras" << "3789" << "barras like '%3789%'" << QList<int>{1520};
     QTest::newRow("code") << "codigo" << "1520" << "codigo = 1520" << QList<int>{1520};
@@ -176,9 +179,9 @@ void TestComandosGrade::pesquisaCanceladaNaoMuda()
     F3(1, QString("arroz"));
     F3(1, std::nullopt);
     QCOMPARE(frmPrincipal->FiltroDBGrid(), QString("nome like '%ARROZ%'"));
-    QCOMPARE(frmPrincipal->lblQtde->text(), QString("Total de itens: 2"));
+    QCOMPARE(frmPrincipal->lblQtde->text(), QString("Total de itens: 3"));
     QTest::keyClick(frmPrincipal->DBGrid1, Qt::Key_Delete);
-    QCOMPARE(frmPrincipal->cdsItens->RecordCount(), 2);
+    QCOMPARE(frmPrincipal->cdsItens->RecordCount(), 3);
 }
 
 void TestComandosGrade::ordenaPeloTitulo()
@@ -204,7 +207,7 @@ void TestComandosGrade::ordenaPeloTitulo()
     QCOMPARE(Codigos(), (QList<int>{40, 10, 1520, 30, 20}));
     // The sort survives a search.
     F3(1, QString("arroz"));
-    QCOMPARE(Codigos(), (QList<int>{40, 30}));
+    QCOMPARE(Codigos(), (QList<int>{40, 10, 30}));
     F3(1, QString(" "));
     // After a command put the rows in code order, a click on the last title sorts ascending again.
     SeamDialogos::EnfileiraResposta(false);
@@ -282,7 +285,7 @@ void TestComandosGrade::zeraSobOrdemEPesquisa_data()
     QTest::newRow("all, by quantity descending") << true << "-quantidade" << "" << false << zerados;
     QTest::newRow("all, by total cost") << true << "custototal" << "" << false << zerados;
     QTest::newRow("all, by quantity, name searched") << true << "quantidade" << "nome like '%ARROZ%'" << false
-                                                     << TQuantidades{{30, 0}, {10, 2}, {1520, 2.5}, {20, 5}, {40, 0}};
+                                                     << TQuantidades{{30, 0}, {10, 0}, {1520, 2.5}, {20, 5}, {40, 0}};
     QTest::newRow("all, a variation line hidden") << true << "quantidade" << "" << true
                                                   << TQuantidades{{30, 0}, {10, 0}, {1520, 0}, {20, 3}, {40, 0}};
     QTest::newRow("without grid, by quantity") << false << "quantidade" << "" << false

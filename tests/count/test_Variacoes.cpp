@@ -163,6 +163,12 @@ void TestVariacoes::pesquisaF3()
         QVERIFY(!linhas->Filtered());
         QCOMPARE(linhas->RecordCount(), 3);
         QVERIFY(!frmVariacoes->lblPesquisa->isVisible());
+        // Accents typed or left out find the same lines.
+        frmVariacoes->DBGrid1->setCurrentIndex(frmVariacoes->DBGrid1->Model()->index(0, 0));
+        SeamDialogos::EnfileiraTexto(QString("azúl"));
+        QTest::keyClick(frmVariacoes->DBGrid1, Qt::Key_F3);
+        QCOMPARE(linhas->Filter(), QString("deslinha like '%AZÚL%'"));
+        QCOMPARE(linhas->RecordCount(), 2);
         // An apostrophe typed is searched for, not an error.
         SeamDialogos::EnfileiraTexto(QString("d'água"));
         QTest::keyClick(frmVariacoes->DBGrid1, Qt::Key_F3);

@@ -3,6 +3,7 @@
 // and aggregates that must never drift from a fresh sum.
 #include "common/UErros.h"
 #include "data/UExactSum.h"
+#include "data/UMemFilter.h"
 #include "data/UMemTable.h"
 
 #include <QRandomGenerator>
@@ -100,6 +101,8 @@ private slots:
     void readOnlySwitchedAtRunTime();
     void filterForms_data();
     void filterForms();
+    void likeIsAccentAndCaseBlind_data();
+    void likeIsAccentAndCaseBlind();
     void filterErrorsLeaveFilterInPlace();
     void filteredRowLeavesViewOnPost();
     void leavingARowGoesToItsNeighbour();
@@ -332,9 +335,9 @@ void TestUMemTable::filterForms_data()
     QTest::addColumn<QString>("filtro");
     QTest::addColumn<QList<int>>("codigos");
     QTest::newRow("code") << "codigo = 1520" << QList<int>{1520};
-    QTest::newRow("name contains, case-sensitive") << "nome like '%ARROZ%'" << QList<int>{1, 1520};
-    QTest::newRow("lower case text matches nothing upper") << "nome like '%Arroz%'" << QList<int>{3};
-    QTest::newRow("with negative rule") << "nome like '%ARROZ%' and quantidade >= 0" << QList<int>{1520};
+    QTest::newRow("name contains, any letter case") << "nome like '%ARROZ%'" << QList<int>{1, 1520, 3};
+    QTest::newRow("lower case text matches upper") << "nome like '%Arroz%'" << QList<int>{1, 1520, 3};
+    QTest::newRow("with negative rule") << "nome like '%ARROZ%' and quantidade >= 0" << QList<int>{1520, 3};
     QTest::newRow("negative rule alone") << "quantidade >= 0" << QList<int>{1520, 3, 4};
     QTest::newRow("regional decimal comma") << "quantidade = 2,5" << QList<int>{1520};
     QTest::newRow("decimal point") << "quantidade = 2.5" << QList<int>{1520};
@@ -343,9 +346,13 @@ void TestUMemTable::filterForms_data()
     QTest::newRow("regional decimal with three places") << "quantidade = 2,500" << QList<int>{1520};
     QTest::newRow("number text with like") << "quantidade like '%2,5%'" << QList<int>{1520};
     QTest::newRow("or and parentheses") << "(codigo = 3 or codigo = 4) and not quantidade < 0" << QList<int>{3, 4};
-    QTest::newRow("prefix") << "nome like 'ARR%'" << QList<int>{1, 1520};
+    QTest::newRow("prefix") << "nome like 'ARR%'" << QList<int>{1, 1520, 3};
     QTest::newRow("single character") << "nome like 'FEIJ_O'" << QList<int>{4};
     QTest::newRow("quote in text") << "nome like '%D''AGUA%'" << QList<int>{};
+    QTest::newRow("like without wildcards, accent typed") << "nome like 'feijão'" << QList<int>{4};
+    QTest::newRow("equals stays exact") << "nome = 'arroz tipo' or nome = 'FEIJÃO'" << QList<int>{};
+    QTest::newRow("equals, same text") << "nome = 'Arroz Tipo'" << QList<int>{3};
+    QTest::newRow("order stays exact") << "nome >= 'a'" << QList<int>{};
     QTest::newRow("256 nested parentheses")
         << QString(256, u'(') + "codigo = 4" + QString(256, u')') << QList<int>{4};
     QTest::newRow("200 nots") << QString("not ").repeated(200) + "codigo = 4" << QList<int>{4};
@@ -366,6 +373,53 @@ void TestUMemTable::filterForms()
     QCOMPARE(i.T.RecordCount(), int(codigos.size()));
     i.T.SetFiltered(false);
     QCOMPARE(i.T.RecordCount(), 4);
+}
+
+void TestUMemTable::likeIsAccentAndCaseBlind_data()
+{
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QString>("padrao");
+    QTest::addColumn<bool>("casa");
+    QTest::newRow("plain typed, accented stored") << "TÊNIS CORRIDA" << "%tenis%" << true;
+    QTest::newRow("accented typed, plain stored") << "TENIS CORRIDA" << "%TÊNIS%" << true;
+    QTest::newRow("acute") << "SANDÁLIA" << "%sandalia%" << true;
+    QTest::newRow("cedilla and tilde") << "AÇÃO" << "%acao%" << true;
+    QTest::newRow("c finds ç") << "MAÇÃ" << "%mac%" << true;
+    QTest::newRow("ç finds c") << "MACA" << "%maç%" << true;
+    QTest::newRow("other accent than stored") << "PÊSSEGO" << "%pèssego%" << true;
+    QTest::newRow("stored decomposed") << QString("TE\u0302NIS") << "%tênis%" << true;
+    QTest::newRow("ordinal indicator") << "PARAFUSO Nº 8" << "%no 8%" << true;
+    QTest::newRow("no-break space") << QString("CAFÉ\u00A0500G") << "%cafe 500g%" << true;
+    QTest::newRow("prefix") << "ÁGUA MINERAL" << "agua%" << true;
+    QTest::newRow("suffix") << "PÃO FRANCÊS" << "%frances" << true;
+    QTest::newRow("whole text") << "Feijão" << "FEIJAO" << true;
+    QTest::newRow("general pattern") << "AÇÚCAR CRISTAL" << "%cucar%cris%" << true;
+    QTest::newRow("name of unusual length") << QString(300, u'X') + "AÇÃO" << "%xacao" << true;
+    QTest::newRow("_ is an accented letter") << "FEIJÃO" << "feij_o" << true;
+    QTest::newRow("_ is a decomposed letter") << QString("FEIJA\u0303O") << "FEIJ_O" << true;
+    QTest::newRow("_ is still one character") << "FEIJÃO" << "FEIJ__O" << false;
+    QTest::newRow("other letters still differ") << "TONIS" << "%tenis%" << false;
+    QTest::newRow("a symbol is no wildcard") << "A B" << QString("A\uFF3FB") << false;
+    QTest::newRow("the symbol finds itself") << QString("A\uFF3FB") << QString("A\uFF3FB") << true;
+    QTest::newRow("a spacing accent is no blank") << "D AGUA" << "%d´agua%" << false;
+}
+
+// What the grid's search box sends ("like '%TEXT%'") finds a name however either is written.
+void TestUMemTable::likeIsAccentAndCaseBlind()
+{
+    QFETCH(QString, nome);
+    QFETCH(QString, padrao);
+    QFETCH(bool, casa);
+    TMemTable t(QStringLiteral("itens"));
+    t.AddField(QStringLiteral("nome"), TFieldType::String, 400);
+    t.CreateDataSet();
+    t.Append();
+    t.FieldByName(QStringLiteral("nome"))->SetAsString(nome);
+    t.Post();
+    t.SetFilter(QStringLiteral("nome like '%1'").arg(padrao));
+    t.SetFiltered(true);
+    QCOMPARE(t.RecordCount(), casa ? 1 : 0);
+    QCOMPARE(LikeMatch(nome, padrao), casa);
 }
 
 void TestUMemTable::filterErrorsLeaveFilterInPlace()

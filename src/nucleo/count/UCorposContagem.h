@@ -15,7 +15,8 @@ struct TLinhaVariacao {
 QString DataHoraConsulta(const QString& dataHora);
 
 // Search filter "field like '%TEXT%'" for what the user typed, in capitals; an apostrophe typed is
-// doubled so that it is searched for rather than ending the text.
+// doubled so that it is searched for rather than ending the text. "like" is blind to accents and
+// letter case, so "tenis" finds "TÊNIS" and "Tênis".
 QString FiltroContem(const QString& campo, const QString& texto);
 
 // The item grid's search filter for what was typed in the F3 box on a column: "field = number" on

@@ -5,7 +5,10 @@
 #include "data/UMemTable.h"
 
 #include <QLocale>
+#include <atomic>
 #include <cmath>
+#include <iterator>
+#include <memory>
 
 namespace {
 
@@ -135,38 +138,132 @@ bool LeNumero(const QString& texto, double& valor)
     return ok;
 }
 
-// Fast paths for the usual shapes of a like pattern.
+// How "like" sees each UTF-16 unit, worked out from Qt's Unicode data the first time the unit is met
+// and kept: a search compares every row, and the rows of a count hold few distinct characters.
+// Zero is "not yet known"; a racing thread at worst works the same answer out twice.
+constexpr uint32_t kDobraConhecida = 0x10000;
+constexpr uint32_t kDobraSome = 0x20000;
+std::atomic<uint32_t> gDobras[0x10000];
+
+uint32_t CalculaDobra(char16_t unidade)
+{
+    const QChar c(unidade);
+    // Half of a pair stands for a character beyond this table: it is compared as it is.
+    if (c.isSurrogate())
+        return kDobraConhecida | unidade;
+    // An accent kept apart from its letter (text stored decomposed) goes, as the precomposed does.
+    if (c.isMark())
+        return kDobraConhecida | kDobraSome;
+    QString base;
+    for (const QChar d : QString(c).normalized(QString::NormalizationForm_KD)) {
+        if (!d.isMark())
+            base += d;
+    }
+    QChar letra = c;
+    // Only a one-for-one change, so that "_" still stands for one character of the row. A symbol
+    // never becomes a wildcard ("％" is not "%"), nor a spacing accent a blank ("´" is not " ").
+    if (base.size() == 1) {
+        const QChar b = base.front();
+        if (b != u'%' && b != u'_' && !(b.isSpace() && !c.isSpace()))
+            letra = b;
+    }
+    return kDobraConhecida | letra.toCaseFolded().unicode();
+}
+
+// The folded text, in a buffer of the stack for a text of usual length.
+class TDobrado {
+public:
+    explicit TDobrado(QStringView texto)
+    {
+        char16_t* p = FPilha;
+        if (texto.size() > qsizetype(std::size(FPilha))) {
+            FMonte.reset(new char16_t[size_t(texto.size())]);
+            p = FMonte.get();
+        }
+        const char16_t* inicio = p;
+        for (const QChar c : texto) {
+            std::atomic<uint32_t>& celula = gDobras[c.unicode()];
+            uint32_t d = celula.load(std::memory_order_relaxed);
+            if (!d) {
+                d = CalculaDobra(c.unicode());
+                celula.store(d, std::memory_order_relaxed);
+            }
+            if (!(d & kDobraSome))
+                *p++ = char16_t(d);
+        }
+        FTexto = QStringView(inicio, p - inicio);
+    }
+    TDobrado(const TDobrado&) = delete;
+    TDobrado& operator=(const TDobrado&) = delete;
+
+    QStringView Texto() const { return FTexto; }
+
+private:
+    char16_t FPilha[256];
+    std::unique_ptr<char16_t[]> FMonte;
+    QStringView FTexto;
+};
+
+// % and _ over texts already folded.
+bool CasaCuringas(QStringView text, QStringView pattern)
+{
+    // Iterative matcher with one backtrack point for the last '%': linear in practice.
+    qsizetype t = 0, p = 0, starP = -1, starT = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && (pattern[p] == u'_' || (pattern[p] != u'%' && pattern[p] == text[t]))) {
+            ++t;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == u'%') {
+            starP = p++;
+            starT = t;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            t = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'%')
+        ++p;
+    return p == pattern.size();
+}
+
+// Fast paths for the usual shapes of a like pattern, held folded.
 struct TPadrao {
     enum TTipo { Contem, ComecaCom, TerminaCom, Igual, Geral } Tipo = Geral;
     QString Texto;
-    QString Original;
+    QString Dobrado;
 
     void Prepara(const QString& padrao)
     {
-        Original = padrao;
-        const bool temSublinhado = padrao.contains(u'_');
-        const QString miolo = padrao.size() >= 2 ? padrao.mid(1, padrao.size() - 2) : QString();
+        // Folding keeps every % and _ where it was, so the pattern's shape is read after it.
+        Dobrado = LikeFold(padrao);
+        const QString& p = Dobrado;
+        const bool temSublinhado = p.contains(u'_');
+        const QString miolo = p.size() >= 2 ? p.mid(1, p.size() - 2) : QString();
         if (temSublinhado) {
             Tipo = Geral;
-        } else if (!padrao.contains(u'%')) {
+        } else if (!p.contains(u'%')) {
             Tipo = Igual;
-            Texto = padrao;
-        } else if (padrao.size() >= 2 && padrao.startsWith(u'%') && padrao.endsWith(u'%') && !miolo.contains(u'%')) {
+            Texto = p;
+        } else if (p.size() >= 2 && p.startsWith(u'%') && p.endsWith(u'%') && !miolo.contains(u'%')) {
             Tipo = Contem;
             Texto = miolo;
-        } else if (padrao.endsWith(u'%') && padrao.count(u'%') == 1) {
+        } else if (p.endsWith(u'%') && p.count(u'%') == 1) {
             Tipo = ComecaCom;
-            Texto = padrao.left(padrao.size() - 1);
-        } else if (padrao.startsWith(u'%') && padrao.count(u'%') == 1) {
+            Texto = p.left(p.size() - 1);
+        } else if (p.startsWith(u'%') && p.count(u'%') == 1) {
             Tipo = TerminaCom;
-            Texto = padrao.mid(1);
+            Texto = p.mid(1);
         } else {
             Tipo = Geral;
         }
     }
 
-    bool Casa(QStringView s) const
+    bool Casa(QStringView valor) const
     {
+        const TDobrado dobrado(valor);
+        const QStringView s = dobrado.Texto();
         switch (Tipo) {
         case Contem:
             return s.contains(Texto, Qt::CaseSensitive);
@@ -177,7 +274,7 @@ struct TPadrao {
         case Igual:
             return s == Texto;
         case Geral:
-            return LikeMatch(s, Original);
+            return CasaCuringas(s, Dobrado);
         }
         return false;
     }
@@ -459,25 +556,13 @@ bool TFilterExpr::Matches(const TMemTable& table, int row) const
     return Avalia(*FRoot, table, row);
 }
 
+QString LikeFold(QStringView text)
+{
+    return TDobrado(text).Texto().toString();
+}
+
 bool LikeMatch(QStringView text, QStringView pattern)
 {
-    // Iterative matcher with one backtrack point for the last '%': linear in practice.
-    qsizetype t = 0, p = 0, starP = -1, starT = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && (pattern[p] == u'_' || (pattern[p] != u'%' && pattern[p] == text[t]))) {
-            ++t;
-            ++p;
-        } else if (p < pattern.size() && pattern[p] == u'%') {
-            starP = p++;
-            starT = t;
-        } else if (starP >= 0) {
-            p = starP + 1;
-            t = ++starT;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == u'%')
-        ++p;
-    return p == pattern.size();
+    const TDobrado t(text), p(pattern);
+    return CasaCuringas(t.Texto(), p.Texto());
 }

@@ -11,8 +11,9 @@
 //   field   := name | "[" name "]"
 //   literal := number | 'text' ('' inside stands for ') | true | false | null
 // A number may be written with "." or with the regional decimal separator ("2,5" under Brazilian
-// settings). "like" matches % (any run) and _ (any one character), case-sensitive; on a field that
-// is not text it matches the field's plain text.
+// settings). "like" matches % (any run) and _ (any one character) blind to accents and letter case
+// ("tenis" finds "TÊNIS", "acao" finds "AÇÃO", "nº" finds "NO"), see LikeFold; on a field that is not
+// text it matches the field's plain text. The other operators compare texts exactly.
 
 #include <QString>
 #include <memory>
@@ -35,5 +36,11 @@ private:
     std::unique_ptr<TNode> FRoot;
 };
 
-// Pattern matching of "like": % any run of characters, _ any one character.
+// A text as "like" compares it, case-folded, each character replaced by its compatibility
+// decomposition (NFKD) without the combining marks when that leaves one character ("Ê" is "e", "º"
+// is "o", "½" stays "½"); combining marks themselves go. So % and _ keep their places, and _ still
+// stands for one character of the text, accents and all.
+QString LikeFold(QStringView text);
+
+// Pattern matching of "like": % any run of characters, _ any one character, both sides folded.
 bool LikeMatch(QStringView text, QStringView pattern);

@@ -112,9 +112,9 @@ public:
 
     // --- filter ---------------------------------------------------------------------------------
     // Forms: field = value, field <> value (and < <= > >=), field like 'pattern' (% and _,
-    // case-sensitive), joined by "and" / "or", with parentheses. Numbers are read the regional way
-    // (separators included), and with "." as the decimal point when they do not read so. An expression that cannot be read throws ETabela and leaves the
-    // filter as it was.
+    // blind to accents and letter case), joined by "and" / "or", with parentheses. Numbers are read
+    // the regional way (separators included), and with "." as the decimal point when they do not
+    // read so. An expression that cannot be read throws ETabela and leaves the filter as it was.
     void SetFilter(const QString& expression);
     const QString& Filter() const { return FFilterText; }
     void SetFiltered(bool value);
