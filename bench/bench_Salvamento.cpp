@@ -4,14 +4,7 @@
 
 #include "support/UBancada.h"
 
-#include "count/UPrincipal.h"
-#include "data/UMemTable.h"
-#include "ui/UDataGrid.h"
-#include "ui/UMemTableModel.h"
-
 #include <QApplication>
-#include <QLineEdit>
-#include <QTest>
 
 #include <stdexcept>
 
@@ -26,38 +19,16 @@ int main(int argc, char* argv[])
     TClienteNu cliente(servidor.Servidor());
     const QString token = servidor.Token();
 
-    TDataGrid* grade = frmPrincipal->DBGrid1;
-    TMemTable* itens = frmPrincipal->cdsItens;
-    const int colunaQtde = frmPrincipal->dsItens->ColumnOfField(QStringLiteral("quantidade"));
-    const TMemField* obrigaGrade = itens->FieldByName(QStringLiteral("obrigagrade"));
-    QList<int> linhas; // items counted in the grid itself
-    for (int i = 0; i < itens->RecordCount() && linhas.size() < 1000; ++i)
-        if (obrigaGrade->IntegerAt(itens->RowAt(i)) == 0)
-            linhas << i;
-    grade->setFocus();
-
-    const auto salva = [&](int linha, int vez) {
-        grade->setCurrentIndex(frmPrincipal->dsItens->index(linha, colunaQtde));
-        const QString texto = QString::number(vez % 97 + 1);
-        return MedeMs([&] {
-            QTest::keyClicks(grade, texto.left(1));
-            QLineEdit* editor = grade->viewport()->findChild<QLineEdit*>();
-            if (!editor)
-                throw std::runtime_error("no cell editor opened");
-            QTest::keyClicks(editor, texto.mid(1));
-            QTest::keyClick(editor, Qt::Key_Return);
-            QTest::keyClick(grade, Qt::Key_Down);
-        });
-    };
+    TSalvaNaGrade salvas(1000);
 
     constexpr int kBloco = 50;
     TAmostras tempoPrograma, tempoPiso;
-    salva(linhas.first(), 0); // warm: the editor and the connection exist
-    for (int inicio = 0; inicio < linhas.size(); inicio += kBloco) {
+    salvas.Salva(0, 0); // warm: the editor and the connection exist
+    for (int inicio = 0; inicio < salvas.Linhas(); inicio += kBloco) {
         servidor.Servidor().LimpaRequisicoes();
-        const int fim = std::min<int>(inicio + kBloco, linhas.size());
+        const int fim = std::min(inicio + kBloco, salvas.Linhas());
         for (int i = inicio; i < fim; ++i)
-            tempoPrograma.Adiciona(salva(linhas[i], i));
+            tempoPrograma.Adiciona(salvas.Salva(i, i));
         const QList<TServidorTeste::TRequisicao> feitas = servidor.Servidor().Requisicoes(QStringLiteral("atualizaitemcontagem"));
         if (feitas.size() != fim - inicio)
             throw std::runtime_error("a save did not reach the server");

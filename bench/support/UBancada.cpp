@@ -188,10 +188,15 @@ QString CaminhoPagina(qint64 registroInicial)
 #include "app/UAplicacao.h"
 #include "common/UDialogos.h"
 #include "count/UPrincipal.h"
+#include "data/UMemTable.h"
 #include "server/UFuncoesHTTP.h"
 #include "support/TestAmbiente.h"
+#include "ui/UDataGrid.h"
+#include "ui/UMemTableModel.h"
 
 #include <QDir>
+#include <QLineEdit>
+#include <QTest>
 
 namespace {
 
@@ -252,4 +257,31 @@ TProgramaBancada::~TProgramaBancada()
     DestroiJanelas();
     SeamDialogos::Desativa();
     ReiniciaTransporte();
+}
+
+TSalvaNaGrade::TSalvaNaGrade(int quantas)
+    : FColuna(frmPrincipal->dsItens->ColumnOfField(QStringLiteral("quantidade")))
+{
+    const TMemTable* itens = frmPrincipal->cdsItens;
+    const TMemField* obrigaGrade = itens->FieldByName(QStringLiteral("obrigagrade"));
+    for (int i = 0; i < itens->RecordCount() && FLinhas.size() < quantas; ++i)
+        if (obrigaGrade->IntegerAt(itens->RowAt(i)) == 0)
+            FLinhas << i;
+    frmPrincipal->DBGrid1->setFocus();
+}
+
+double TSalvaNaGrade::Salva(int i, int vez)
+{
+    TDataGrid* grade = frmPrincipal->DBGrid1;
+    grade->setCurrentIndex(frmPrincipal->dsItens->index(FLinhas.at(i), FColuna));
+    const QString texto = QString::number(vez % 97 + 1);
+    return MedeMs([&] {
+        QTest::keyClicks(grade, texto.left(1));
+        QLineEdit* editor = grade->viewport()->findChild<QLineEdit*>();
+        if (!editor)
+            throw std::runtime_error("no cell editor opened");
+        QTest::keyClicks(editor, texto.mid(1));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::keyClick(grade, Qt::Key_Down);
+    });
 }

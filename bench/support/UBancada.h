@@ -136,3 +136,20 @@ public:
 private:
     QString FAberta;
 };
+
+// Item saves as the user makes them in the workspace's grid, with the count shown: the quantity
+// typed in the cell, Enter, the row left with the down arrow, the item's PUT answered. Only items
+// without a grid of variations, which are counted in the grid itself.
+class TSalvaNaGrade {
+public:
+    // The first `quantas` rows of such items (fewer when the count holds fewer); the grid takes the
+    // focus.
+    explicit TSalvaNaGrade(int quantas);
+    int Linhas() const { return int(FLinhas.size()); }
+    // Saves the i-th of those rows with a quantity that depends on vez; its milliseconds.
+    double Salva(int i, int vez);
+
+private:
+    QList<int> FLinhas;
+    int FColuna = 0;
+};
