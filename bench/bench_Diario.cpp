@@ -172,7 +172,10 @@ int main(int argc, char* argv[])
         const int fim = std::min(inicio + kBlocoNucleo, saves);
         for (TArquivoDiario* a : { &total, &normal }) {
             TDiario& diario = a->Dm.Diario();
+            // Marking a save sent puts FULL back (the program's setting): NORMAL is set again here.
             for (int i = inicio; i < fim; ++i) {
+                if (a == &normal)
+                    Consulta(a->Dm.Conexao(), QStringLiteral("PRAGMA synchronous = NORMAL"));
                 const TItem& item = itens.at(i % itens.size());
                 const QList<TLinhaVariacao> l = linhas(item, i);
                 a->Par.Adiciona(MedeMs([&] { diario.Conclui(diario.Registra(*contagem, item.Codigo, item.Custo, l)); }));
@@ -206,8 +209,8 @@ int main(int argc, char* argv[])
     linha(QStringLiteral("file + -wal as the saves leave them"), Mb(total.BytesDepois), Mb(normal.BytesDepois));
     linha(QStringLiteral("  of which -wal"), Mb(total.WalDepois), Mb(normal.WalDepois));
     linha(QStringLiteral("file after wal_checkpoint(TRUNCATE)"), Mb(total.BytesAposCheckpoint), Mb(normal.BytesAposCheckpoint));
-    out << "\nFULL is the program's setting: every commit syncs the log, two per save. NORMAL syncs it only\n"
-           "at a checkpoint. The -shm index (" << Tamanho(total.Arquivo + QStringLiteral("-shm")) / 1024
+    out << "\nFULL is the program's setting for the save itself (synced before its request goes); marking it\n"
+           "sent is synced with the next save. NORMAL (every commit) syncs the log only at a checkpoint. The -shm index (" << Tamanho(total.Arquivo + QStringLiteral("-shm")) / 1024
         << " KiB) is left out of the sizes.\n";
     out.flush();
     return 0;

@@ -177,6 +177,10 @@ void TestDiario::sobreviveAoFechamento()
     QSqlQuery q(FDM->Conexao());
     QVERIFY(q.exec("PRAGMA journal_mode") && q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("wal"));
+    // Marking a save sent syncs lazily; every save after it is synced before it returns.
+    D().Conclui(p[0].Id);
+    QVERIFY(q.exec("PRAGMA synchronous") && q.next());
+    QCOMPARE(q.value(0).toInt(), 2); // FULL
 }
 
 void TestDiario::esquema()

@@ -4,6 +4,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
@@ -96,7 +97,11 @@ struct TDiario::TConsultas {
         , Conclui(db)
         , Recusa(db)
         , Descarta(db)
+        , SemSincronia(db)
+        , ComSincronia(db)
     {
+        SemSincronia.prepare(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        ComSincronia.prepare(QStringLiteral("PRAGMA synchronous = FULL"));
         Insere.prepare(QStringLiteral("INSERT INTO lancamento (contagem, codigo, custounitario, linhas, momento, estado)"
                                       " VALUES (?, ?, ?, ?, ?, 0)"));
         Item.prepare(QStringLiteral("SELECT contagem, codigo FROM lancamento WHERE id = ?"));
@@ -106,7 +111,7 @@ struct TDiario::TConsultas {
                                       " WHERE contagem = ? AND codigo = ? AND estado = 0 AND id <= ?"));
         Descarta.prepare(QStringLiteral("DELETE FROM lancamento WHERE id = ?"));
     }
-    QSqlQuery Insere, Item, Conclui, Recusa, Descarta;
+    QSqlQuery Insere, Item, Conclui, Recusa, Descarta, SemSincronia, ComSincronia;
 };
 
 TDiario::TDiario(const QString& conexao)
@@ -200,6 +205,11 @@ void TDiario::Conclui(qint64 id)
     q.addBindValue(item.value(1));
     item.finish();
     q.addBindValue(id);
+    // Only the save itself must reach the disk before its request goes: that a save was sent may
+    // wait for the next save's sync, which carries it along. A power cut in between leaves it
+    // pending, and it is sent once more with the same absolute values.
+    Exec(F->SemSincronia);
+    const auto volta = qScopeGuard([this] { F->ComSincronia.exec(); });
     Exec(q);
 }
 
