@@ -18,7 +18,7 @@ export QT_LOGGING_RULES="qt.qpa.*=false"
 
 nomes=("$@")
 if [ ${#nomes[@]} -eq 0 ]; then
-    nomes=(Carga Encerramento Salvamento Diario Pesquisa Csv Transporte EscritaUnica UMemTable)
+    nomes=(Carga Encerramento Salvamento Diario Leitura Pesquisa Csv Transporte EscritaUnica UMemTable)
 fi
 echo "# Benchmarks — $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(git rev-parse --short HEAD 2>/dev/null || echo '?')"
 for nome in "${nomes[@]}"; do

@@ -65,6 +65,17 @@ void TRelatorio::Absoluto(const QString& figura, double valor, const QString& un
         QStringLiteral("< ") + Numero(limite, unidade), valor < limite});
 }
 
+void TRelatorio::Minimo(const QString& figura, double valor, const QString& unidade, double alvo)
+{
+    FLinhas.push_back({figura, Numero(valor, unidade), QStringLiteral("-"), QStringLiteral("-"),
+        QStringLiteral("≥ ") + Numero(alvo, unidade), valor >= alvo});
+}
+
+void TRelatorio::Mostra(const QString& figura, double valor, const QString& unidade)
+{
+    FLinhas.push_back({figura, Numero(valor, unidade), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("(shown)"), std::nullopt});
+}
+
 void TRelatorio::Nota(const QString& texto)
 {
     FNotas << texto;
@@ -90,7 +101,7 @@ void TRelatorio::Imprime() const
                    .arg(l.Piso, 12)
                    .arg(l.Razao, 6)
                    .arg(l.Alvo, 10)
-                   .arg(l.Cumpre ? QStringLiteral("yes") : QStringLiteral("NO"), 3);
+                   .arg(!l.Cumpre ? QStringLiteral("-") : *l.Cumpre ? QStringLiteral("yes") : QStringLiteral("NO"), 3);
     for (const QString& n : FNotas)
         out << "\n" << n;
     out << "\n";

@@ -43,6 +43,10 @@ public:
     explicit TRelatorio(QString titulo);
     void Razao(const QString& figura, double valor, double piso, const QString& unidade, double alvo);
     void Absoluto(const QString& figura, double valor, const QString& unidade, double limite);
+    // A figure that must reach the target rather than stay under it (a rate).
+    void Minimo(const QString& figura, double valor, const QString& unidade, double alvo);
+    // A figure shown for what it says, held to no target.
+    void Mostra(const QString& figura, double valor, const QString& unidade);
     void Nota(const QString& texto);
     void Imprime() const;
 
@@ -53,7 +57,7 @@ private:
         QString Piso;
         QString Razao;
         QString Alvo;
-        bool Cumpre;
+        std::optional<bool> Cumpre; // none: held to no target
     };
     QString FTitulo;
     std::vector<TLinha> FLinhas;
