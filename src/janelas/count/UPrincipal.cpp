@@ -44,9 +44,11 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent)
 
 TfrmPrincipal::~TfrmPrincipal()
 {
-    // The grids go with the widget base, after this window's fields: they must not ask for the
-    // marks any more.
+    // The grids go with the widget base, after this window's fields: nothing of theirs may call
+    // back into this window any more (the marks, the scan filter, a cell editor closed on the way).
     dsItens->DefineMarcas(nullptr);
+    cdsItens->OnFilterRecord = nullptr;
+    disconnect(DBGrid1->itemDelegate(), nullptr, this, nullptr);
     if (frmPrincipal == this)
         frmPrincipal = nullptr;
 }
