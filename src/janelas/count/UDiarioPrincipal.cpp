@@ -35,11 +35,16 @@ QString Itens(int n, const QString& singular, const QString& plural)
 
 TDiario* TfrmPrincipal::Diario() const { return FEnvio && DM ? &DM->Diario() : nullptr; }
 
-std::optional<TContagemDiario> TfrmPrincipal::ContagemDiario() const
+std::optional<TContagemDiario> TfrmPrincipal::ContagemDaTela() const
 {
-    if (FStatus != stAberta || !FDataHoraAbertura.isValid())
+    if (!FDataHoraAbertura.isValid())
         return std::nullopt;
     return TContagemDiario { GetURLBase(), Filial->docmat(), Filial->codfil(), FDataHoraAbertura };
+}
+
+std::optional<TContagemDiario> TfrmPrincipal::ContagemDiario() const
+{
+    return FStatus == stAberta ? ContagemDaTela() : std::nullopt;
 }
 
 void TfrmPrincipal::IniciaDiario()
@@ -179,10 +184,7 @@ void TfrmPrincipal::RestauraDiario()
     LimpaMarcas();
     FQuedaAvisada = false;
     TDiario* diario = Diario();
-    const std::optional<TContagemDiario> contagem
-        = FDataHoraAbertura.isValid() ? std::optional<TContagemDiario>(TContagemDiario { GetURLBase(), Filial->docmat(),
-                                            Filial->codfil(), FDataHoraAbertura })
-                                      : std::nullopt;
+    const std::optional<TContagemDiario> contagem = ContagemDaTela();
     if (!diario || !contagem)
         return;
     QList<TLancamento> pendentes, recusados;

@@ -211,6 +211,8 @@ public:
     TEnvioDiario* Envio() const { return FEnvio; }
     // The count on screen as the journal knows it; nothing when no count is open.
     std::optional<TContagemDiario> ContagemDiario() const;
+    // The same while it is being loaded (not open on screen yet); nothing without a date-time.
+    std::optional<TContagemDiario> ContagemDaTela() const;
     // Items of the count on screen waiting to be sent, and refused by the server.
     int ItensPendentes() const { return FQtdePendentes; }
     int ItensRecusados() const { return int(FMarcas.size()) - FQtdePendentes; }
@@ -315,6 +317,9 @@ private:
     void AtualizaProgresso();
     void AvisoLeitura(const QString& texto, bool erro);
     void RegistraLeitura(const TLeituraFeita& leitura);
+    void ListaLeitura(const QString& texto); // on top of the last five scans
+    // The current item's quantity set and saved (so sent); a failed save leaves the row as it was.
+    void GravaQuantidadeLida(double quantidade);
     void TerminaInformar();
     // Makes the item current; a grid search that hides it is taken off. False when it cannot be.
     bool PosicionaItem(qint64 codigo);

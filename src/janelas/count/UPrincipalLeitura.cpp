@@ -202,9 +202,7 @@ void TfrmPrincipal::RecalculaContados()
 {
     FContados.clear();
     if (TDiario* diario = Diario()) {
-        if (const std::optional<TContagemDiario> c = FDataHoraAbertura.isValid()
-                    ? std::optional<TContagemDiario>(TContagemDiario { GetURLBase(), Filial->docmat(), Filial->codfil(), FDataHoraAbertura })
-                    : std::nullopt) {
+        if (const std::optional<TContagemDiario> c = ContagemDaTela()) {
             try {
                 FContados = diario->Contados(*c);
             } catch (const std::exception&) {
@@ -341,15 +339,7 @@ void TfrmPrincipal::ProcessaLeitura()
         DBGrid1->edit(celula);
         return;
     }
-    cdsItens->Edit();
-    quantidade->SetAsFloat(antes + leitura->Quantidade);
-    try {
-        cdsItens->Post();
-    } catch (...) {
-        // Not counted: the row goes back to what it held, and the failure is told.
-        cdsItens->Cancel();
-        throw;
-    }
+    GravaQuantidadeLida(antes + leitura->Quantidade);
     RegistraLeitura({ codigo, nome, antes, antes + leitura->Quantidade, true });
     suspenso.reset();
     if (FSoNaoContados)
@@ -377,12 +367,29 @@ void TfrmPrincipal::RegistraLeitura(const TLeituraFeita& leitura)
     FContados.insert(leitura.Codigo);
     AtualizaProgresso();
     const double somado = leitura.Depois - leitura.Antes;
-    lstLeituras->insertItem(0, QStringLiteral("%1  %2  %3%4 = %5")
-                                   .arg(leitura.Codigo)
-                                   .arg(leitura.Nome, somado >= 0 ? QStringLiteral("+") : QString(), Numero(somado),
-                                       Numero(leitura.Depois)));
+    ListaLeitura(QStringLiteral("%1  %2  %3%4 = %5")
+                     .arg(leitura.Codigo)
+                     .arg(leitura.Nome, somado >= 0 ? QStringLiteral("+") : QString(), Numero(somado), Numero(leitura.Depois)));
+}
+
+void TfrmPrincipal::ListaLeitura(const QString& texto)
+{
+    lstLeituras->insertItem(0, texto);
     while (lstLeituras->count() > kUltimasLeituras)
         delete lstLeituras->takeItem(lstLeituras->count() - 1);
+}
+
+void TfrmPrincipal::GravaQuantidadeLida(double quantidade)
+{
+    cdsItens->Edit();
+    cdsItens->FieldByName(QStringLiteral("quantidade"))->SetAsFloat(quantidade);
+    try {
+        cdsItens->Post();
+    } catch (...) {
+        // Not counted (or not undone): the row goes back to what it held, and the failure is told.
+        cdsItens->Cancel();
+        throw;
+    }
 }
 
 void TfrmPrincipal::DesfazLeitura()
@@ -406,20 +413,11 @@ void TfrmPrincipal::DesfazLeitura()
     }
     TMemField* quantidade = cdsItens->FieldByName(QStringLiteral("quantidade"));
     const double agora = quantidade->AsFloat();
-    cdsItens->Edit();
-    quantidade->SetAsFloat(leitura.Antes);
-    try {
-        cdsItens->Post();
-    } catch (...) {
-        cdsItens->Cancel();
-        throw;
-    }
+    GravaQuantidadeLida(leitura.Antes);
     ++FDesfeitas;
-    lstLeituras->insertItem(0, QStringLiteral("Desfeito: %1  %2  %3 = %4")
-                                   .arg(leitura.Codigo)
-                                   .arg(leitura.Nome, Numero(leitura.Antes - agora), Numero(leitura.Antes)));
-    while (lstLeituras->count() > kUltimasLeituras)
-        delete lstLeituras->takeItem(lstLeituras->count() - 1);
+    ListaLeitura(QStringLiteral("Desfeito: %1  %2  %3 = %4")
+                     .arg(leitura.Codigo)
+                     .arg(leitura.Nome, Numero(leitura.Antes - agora), Numero(leitura.Antes)));
     AvisoLeitura(QStringLiteral("Leitura desfeita: %1 volta a %2.").arg(leitura.Nome, Numero(leitura.Antes)), false);
     suspenso.reset();
     if (FSoNaoContados)
