@@ -99,6 +99,8 @@ void TestCargaEdicao::init()
     ReiniciaTerminoAplicacao();
     SeamDialogos::Ativa();
     CriaJanelas();
+    // These cases type into the list of lines; the table of sizes and colours has its own.
+    frmVariacoes->DefineVisao(TVisaoVariacoes::Lista, false);
 }
 
 void TestCargaEdicao::cleanup()

@@ -84,6 +84,8 @@ void TestEntradaGrades::init()
         .setValue(QStringLiteral("URLBase"), QStringLiteral("https://127.0.0.1:9/servidor/"));
     ReiniciaTransporte();
     CriaJanelas();
+    // These cases type into the list of lines; the table of sizes and colours has its own.
+    frmVariacoes->DefineVisao(TVisaoVariacoes::Lista, false);
     TMemTable* t = frmPrincipal->cdsItens;
     TMemTable* v = frmPrincipal->cdsVariacao;
     frmPrincipal->SetPermiteInserirProdutos(true);

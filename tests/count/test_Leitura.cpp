@@ -78,6 +78,8 @@ void TestLeitura::init()
     ReiniciaTerminoAplicacao();
     SeamDialogos::Ativa();
     CriaJanelas();
+    // These cases type into the list of lines; the table of sizes and colours has its own.
+    frmVariacoes->DefineVisao(TVisaoVariacoes::Lista, false);
     EntraComoDemo(frmPrincipal);
     frmPrincipal->CarregaDadosEmpresa();
     frmPrincipal->CarregaContagem(frmPrincipal->getContagemAberta());

@@ -239,6 +239,9 @@ public:
     // left out are told in the band, never in a dialog.
     void ProcessaLeitura();
     void FocaLeitura();
+    // The count's items by bar code and code, for a scan read elsewhere; null before a load.
+    const TIndiceLeitura* IndiceLeitura() const { return FIndiceLeitura.get(); }
+    void IniciaLeitura(); // after a load: the index, the counted items
     void AlternaModoLeitura();
     bool ModoInformar() const { return FModoInformar; }
     // Ctrl+Z: the last scan still undone is undone (its quantity back, the row saved again).
@@ -311,7 +314,6 @@ private:
     QSet<qint64> FContados;
     bool FSoNaoContados = false;
     void MontaLeitura();
-    void IniciaLeitura(); // after a load: the index, the counted items
     void LimpaLeitura();
     void RecalculaContados();
     void AtualizaProgresso();

@@ -2,7 +2,11 @@
 
 #include "app/UAplicacao.h"
 #include "common/UDialogos.h"
+#include "common/URegional.h"
+#include "common/URegistro.h"
 #include "count/UCorposContagem.h"
+#include "count/UGradeMatriz.h"
+#include "count/ULeitura.h"
 #include "count/UPesquisa.h"
 #include "count/UPrincipal.h"
 #include "count/UQuantidadeDigitada.h"
@@ -22,6 +26,38 @@
 #include <QTimer>
 
 TfrmVariacoes* frmVariacoes = nullptr;
+
+namespace {
+
+const QString kChaveVisao = QStringLiteral("VisaoVariacoes");
+
+// A text read into a cell by the scanner: the item's own bar code counts in the cell, another
+// item's counts nothing here (it is counted from the main window). A typed quantity is no scan:
+// item codes are short numbers, so only bar codes are looked for.
+std::optional<TGradeMatriz::TLeituraCelula> LeituraNaCelula(const QString& texto)
+{
+    const std::optional<TLeitura> leitura = LeLeitura(texto);
+    if (!leitura || !frmPrincipal)
+        return std::nullopt;
+    TMemTable* itens = frmPrincipal->cdsItens;
+    const QString barras = itens->FieldByName(QStringLiteral("barras"))->AsString().trimmed();
+    if (!barras.isEmpty() && leitura->Codigo == barras) {
+        if (leitura->Quantidade >= 1e7)
+            return TGradeMatriz::TLeituraCelula{std::nullopt,
+                QStringLiteral("Quantidade muito alta: ") + FormatFloat(QStringLiteral("###,##0.##"), leitura->Quantidade)};
+        return TGradeMatriz::TLeituraCelula{leitura->Quantidade, QString()};
+    }
+    const TIndiceLeitura* indice = frmPrincipal->IndiceLeitura();
+    const int outro = indice ? indice->ProcuraBarras(leitura->Codigo) : -1;
+    if (outro < 0)
+        return std::nullopt;
+    return TGradeMatriz::TLeituraCelula{std::nullopt,
+        QStringLiteral("Código de barras de outro item (%1 - %2): nada foi somado. Feche esta janela para contá-lo.")
+            .arg(itens->FieldByName(QStringLiteral("codigo"))->IntegerAt(outro))
+            .arg(itens->FieldByName(QStringLiteral("nome"))->StringAt(outro).trimmed())};
+}
+
+} // namespace
 
 TfrmVariacoes::TfrmVariacoes(QWidget* parent)
     : QDialog(parent, Qt::Tool)
@@ -52,6 +88,23 @@ TfrmVariacoes::TfrmVariacoes(QWidget* parent)
     }
     DBGrid1->OnKeyDown = [this](int& key, Qt::KeyboardModifiers shift) { DBGrid1KeyDown(key, shift); };
 
+    grdMatriz = new TGradeMatriz(this);
+    grdMatriz->setObjectName(QStringLiteral("grdMatriz"));
+    grdMatriz->setGeometry(0, 0, 732, 241);
+    grdMatriz->setFont(FonteTahoma(13));
+    grdMatriz->horizontalHeader()->setFont(FonteSailec(13, true));
+    grdMatriz->verticalHeader()->setFont(FonteSailec(13, true));
+    FModeloMatriz = nullptr;
+    if (frmPrincipal) {
+        FModeloMatriz = new TModeloMatriz(frmPrincipal->cdsVariacao, this);
+        grdMatriz->SetModelo(FModeloMatriz);
+    }
+    grdMatriz->OnLeitura = [](const QString& texto) { return LeituraNaCelula(texto); };
+    grdMatriz->OnAviso = [this](const QString& texto) {
+        lblAviso->setText(texto);
+        lblAviso->setVisible(!texto.isEmpty() && FVisao == TVisaoVariacoes::Tabela);
+    };
+
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setGeometry((732 - 143) / 2, 241 + (309 - 241 - 34) / 2, 143, 34);
@@ -77,6 +130,30 @@ TfrmVariacoes::TfrmVariacoes(QWidget* parent)
     paleta.setColor(QPalette::WindowText, QColor(0xB3, 0x4A, 0x00));
     lblPesquisa->setPalette(paleta);
     lblPesquisa->hide();
+
+    lblAviso = new QLabel(this);
+    lblAviso->setObjectName(QStringLiteral("lblAviso"));
+    lblAviso->setGeometry(lblPesquisa->geometry());
+    lblAviso->setWordWrap(true);
+    lblAviso->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lblAviso->setFont(FonteTahoma(12, true));
+    lblAviso->setPalette(paleta);
+    lblAviso->hide();
+
+    lblVisao = new QLabel(this);
+    lblVisao->setObjectName(QStringLiteral("lblVisao"));
+    const int depoisDoBotao = Panel1->x() + Panel1->width() + 8;
+    lblVisao->setGeometry(depoisDoBotao, 245, 732 - depoisDoBotao - 8, 309 - 245 - 4);
+    lblVisao->setWordWrap(true);
+    lblVisao->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblVisao->setFont(FonteTahoma(11));
+
+    {
+        const std::unique_ptr<QSettings> registro = AbreRegistro();
+        if (registro->value(QStringLiteral("VisaoVariacoes")).toString() == QStringLiteral("Lista"))
+            FVisao = TVisaoVariacoes::Lista;
+    }
+    MostraVisao();
     // The lines in view change with the item, the search, and a quantity that leaves the search.
     if (frmPrincipal)
         connect(frmPrincipal->dsVariacao, &QAbstractItemModel::modelReset, this, [this] {
@@ -89,7 +166,8 @@ TfrmVariacoes::TfrmVariacoes(QWidget* parent)
 void TfrmVariacoes::AtualizaAvisoPesquisa()
 {
     TMemTable* variacao = frmPrincipal->cdsVariacao;
-    if (!variacao->Filtered()) {
+    // The table shows every line whatever the search: the notice is the list's.
+    if (!variacao->Filtered() || FVisao == TVisaoVariacoes::Tabela) {
         lblPesquisa->hide();
         return;
     }
@@ -122,7 +200,56 @@ void TfrmVariacoes::FormKeyDown(int& Key)
     if (Key == Qt::Key_Escape) {
         Key = 0;
         close();
+    } else if (Key == Qt::Key_F5) {
+        Key = 0;
+        ExecutaProtegido([this] {
+            DefineVisao(FVisao == TVisaoVariacoes::Tabela ? TVisaoVariacoes::Lista : TVisaoVariacoes::Tabela);
+        });
     }
+}
+
+void TfrmVariacoes::DefineVisao(TVisaoVariacoes visao, bool grava)
+{
+    if (isVisible() && frmPrincipal) {
+        if (FVisao == TVisaoVariacoes::Tabela) {
+            grdMatriz->ConfirmaEdicao();
+        } else {
+            DBGrid1->ConfirmaEdicao();
+            if (frmPrincipal->cdsVariacao->IsEditing())
+                frmPrincipal->cdsVariacao->Post();
+        }
+    }
+    FVisao = visao;
+    if (visao == TVisaoVariacoes::Tabela && FModeloMatriz && isVisible())
+        FModeloMatriz->Monta();
+    if (grava) {
+        const std::unique_ptr<QSettings> registro = AbreRegistro();
+        registro->setValue(kChaveVisao, visao == TVisaoVariacoes::Lista ? QStringLiteral("Lista") : QStringLiteral("Tabela"));
+        GravaRegistro(*registro);
+    }
+    MostraVisao();
+    if (isVisible())
+        FocaVisao();
+}
+
+void TfrmVariacoes::MostraVisao()
+{
+    const bool tabela = FVisao == TVisaoVariacoes::Tabela;
+    grdMatriz->setVisible(tabela);
+    DBGrid1->setVisible(!tabela);
+    lblAviso->hide();
+    lblVisao->setText(tabela ? QStringLiteral("Tamanhos × cores\nF5 mostra a lista") : QStringLiteral("Lista de variações\nF5 mostra a tabela"));
+    if (frmPrincipal)
+        AtualizaAvisoPesquisa();
+}
+
+void TfrmVariacoes::FocaVisao()
+{
+    if (FVisao == TVisaoVariacoes::Tabela) {
+        grdMatriz->FocaPrimeiraCelula();
+        return;
+    }
+    DBGrid1->setFocus();
 }
 
 void TfrmVariacoes::FormClose()
@@ -138,6 +265,7 @@ void TfrmVariacoes::done(int resultado)
     // Esc, the close box and "Salvar" all end here: the line being edited is stored first; if that
     // fails the user sees why and stays in the window.
     if (!ExecutaProtegido([this] {
+            grdMatriz->ConfirmaEdicao();
             DBGrid1->ConfirmaEdicao();
             FormClose();
         }))
@@ -149,9 +277,20 @@ void TfrmVariacoes::done(int resultado)
 void TfrmVariacoes::showEvent(QShowEvent* event)
 {
     qApp->installEventFilter(this);
-    AtualizaAvisoPesquisa();
+    // The window names the item it counts.
+    TMemTable* itens = frmPrincipal->cdsItens;
+    setWindowTitle(QStringLiteral("Variações - %1 - %2")
+            .arg(itens->FieldByName(QStringLiteral("codigo"))->AsString(),
+                itens->FieldByName(QStringLiteral("nome"))->AsString().trimmed()));
+    if (FVisao == TVisaoVariacoes::Tabela && FModeloMatriz)
+        FModeloMatriz->Monta();
+    MostraVisao();
     QDialog::showEvent(event);
-    if (std::exchange(FocoNaQuantidade, false)) {
+    if (FVisao == TVisaoVariacoes::Tabela) {
+        // A scan that opened the window counts in the first cell just as the keys do.
+        FocoNaQuantidade = false;
+        QTimer::singleShot(0, this, [this] { FocaVisao(); });
+    } else if (std::exchange(FocoNaQuantidade, false)) {
         QTimer::singleShot(0, this, [this] {
             const int coluna = frmPrincipal->dsVariacao->ColumnOfField(QStringLiteral("quantidade"));
             if (coluna >= 0 && frmPrincipal->dsVariacao->rowCount() > 0) {
@@ -165,6 +304,9 @@ void TfrmVariacoes::showEvent(QShowEvent* event)
 void TfrmVariacoes::hideEvent(QHideEvent* event)
 {
     qApp->removeEventFilter(this);
+    // The next opening is another item's, or the same item's lines loaded again.
+    if (FModeloMatriz)
+        FModeloMatriz->Limpa();
     QDialog::hideEvent(event);
 }
 

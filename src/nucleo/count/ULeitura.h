@@ -27,6 +27,8 @@ public:
     void Limpa();
     // The stored row of the item the code names: its bar code, else its item code; -1 for none.
     int Procura(const QString& codigo) const;
+    // The stored row of the item with this bar code; -1 for none (item codes are not looked at).
+    int ProcuraBarras(const QString& barras) const { return FPorBarras.value(barras, -1); }
     // An item left out that the code names.
     std::optional<TItemExigente> Exigente(const QString& codigo) const;
     qsizetype Tamanho() const { return FPorCodigo.size(); }
