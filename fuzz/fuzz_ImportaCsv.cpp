@@ -1,6 +1,6 @@
 // The whole CSV import: the file read from disk into the workspace's item table (with its events:
-// the total cost, the single variation line of an item without a grid), the import report's text,
-// then the export of the result.
+// the total cost, the single variation line of an item without a grid), the import report's text
+// and the closing message, then the export of the result.
 #include "FuzzJanelas.h"
 
 #include "count/UCsv.h"
@@ -61,12 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho)
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(Fuzz::Bytes(dados, tamanho)) != qint64(tamanho))
             abort();
     }
-    QStringList relatorio;
-    Fuzz::Tolera([&] { relatorio = ImportaLinhasCsv(LeLinhasArquivo(arquivo), *itens, [](qsizetype, qsizetype) {}); });
-    // A row a failed line left in edit is given up, as the user would.
+    TResultadoImportacao resultado;
+    const auto semProgresso = [](qsizetype, qsizetype) {};
+    Fuzz::Tolera([&] { ImportaLinhasCsv(LeLinhasArquivo(arquivo), *itens, semProgresso, resultado); });
+    // A row a failed save left in edit is given up, as the user would.
     itens->Cancel();
-    // The report's text as it is written (writing the file each time would only wait on the disk).
-    CodificaAnsi(relatorio.join(QStringLiteral("\r\n")));
+    // The report's text as it is written (writing the file each time would only wait on the disk),
+    // and the closing message.
+    CodificaAnsi(resultado.Relatorio.join(QStringLiteral("\r\n")));
+    MensagemImportacao(resultado, arquivo);
 
     QStringList exportadas { CabecalhoCsv };
     const TMemField* codigo = itens->FieldByName(QStringLiteral("codigo"));

@@ -95,6 +95,11 @@ private slots:
     void exportaEImporta();
     void importa_data();
     void importa();
+    void linhaRuimNaoInterrompe_data();
+    void linhaRuimNaoInterrompe();
+    void relatorioEMensagem();
+    void mensagemImportacao_data();
+    void mensagemImportacao();
     void falhaInterrompe_data();
     void falhaInterrompe();
     void cancelarNaoMudaNada();
@@ -408,8 +413,9 @@ void TestCsv::exportaEImporta()
         (QStringList { "Aguarde...", "Aguarde... Carregando itens 1/4", "Aguarde... Carregando itens 2/4" }));
     QCOMPARE(TextoAguarde(), QString());
     QCOMPARE(CodigosNaGrade(), (QList<int> { 1, 2, 3, 4 }));
-    QCOMPARE(SeamDialogos::Registro().size(), 3);
+    QCOMPARE(SeamDialogos::Registro().size(), 4);
     QCOMPARE(SeamDialogos::Registro()[2].Texto, QString("abrir"));
+    QCOMPARE(SeamDialogos::Registro()[3].Tipo, TDialogoRegistrado::Alerta);
 }
 
 void TestCsv::importa_data()
@@ -469,28 +475,172 @@ void TestCsv::importa()
     QCOMPARE(F->cdsVariacao->FieldByName("quantidade")->AsFloat(), F->cdsItens->FieldByName("quantidade")->AsFloat());
 }
 
+void TestCsv::linhaRuimNaoInterrompe_data()
+{
+    QTest::addColumn<QString>("linha"); // the third line of the file, between two good ones
+    QTest::addColumn<QByteArray>("relatorio");
+    QTest::addColumn<QString>("contagens"); // the message's lines after its first
+    QTest::addColumn<int>("tipo");
+    const QByteArray primeira("Atualizei o item: 1\r\n"), ultima("Atualizei o item: 4\r\n");
+    const QByteArray inteiro = Cp1252("Linha 3 recusada: 'abc' não é um valor inteiro válido\r\n");
+    const QByteArray vazio = Cp1252("Linha 3 recusada: '' não é um valor numérico válido\r\n");
+    const QString recusada = "3 linhas lidas\r\n2 itens atualizados\r\n1 linha recusada: veja o relatório em ";
+    const QString semRecusa = "2 linhas lidas\r\n2 itens atualizados";
+    QTest::newRow("code not an integer") << "abc;x;y;1;2" << primeira + inteiro + ultima << recusada << int(mtWarning);
+    QTest::newRow("final separator after a zero cost")
+        << "3;x;y;1,5;0,00;" << primeira + vazio + ultima << recusada << int(mtWarning);
+    // Passed over: neither read nor refused.
+    QTest::newRow("blank line") << "" << primeira + ultima << semRecusa << int(mtInformation);
+    QTest::newRow("blanks only") << " \t " << primeira + ultima << semRecusa << int(mtInformation);
+    QTest::newRow("a spreadsheet's emptied row") << ";;; ;" << primeira + ultima << semRecusa << int(mtInformation);
+}
+
+void TestCsv::linhaRuimNaoInterrompe()
+{
+    QFETCH(QString, linha);
+    QFETCH(QByteArray, relatorio);
+    QFETCH(QString, contagens);
+    QFETCH(int, tipo);
+    Brasil();
+    Item(1, "A", "", 1, 1);
+    Item(3, "C", "", 3, 3);
+    Item(4, "D", "", 4, 4);
+    Grava(Caminho("itens.csv"), Cp1252("h\r\n1;x;y;8;2,00\r\n" + linha + "\r\n4;x;y;9;3,00\r\n"));
+
+    SeamDialogos::EnfileiraArquivo(Caminho("itens.csv"));
+    F->ImportardeCSV1->trigger();
+
+    QCOMPARE(Estado(), QString("1=8/2/16 3=3/3/9 4=9/3/27"));
+    QCOMPARE(Le(Relatorio()), relatorio);
+    const auto& registro = SeamDialogos::Registro();
+    QCOMPARE(registro.size(), 2);
+    QCOMPARE(registro[1].Tipo, TDialogoRegistrado::Alerta);
+    QCOMPARE(registro[1].Texto,
+        "Importação concluída.\r\n" + contagens
+            + (tipo == mtWarning ? QDir::toNativeSeparators(Relatorio()) : QString()));
+    QCOMPARE(int(registro[1].TipoMSG), tipo);
+    // What needs reading stays on screen; the plain confirmation closes itself.
+    QCOMPARE(registro[1].Tempo, tipo == mtInformation);
+    QCOMPARE(TextoAguarde(), QString());
+}
+
+void TestCsv::relatorioEMensagem()
+{
+    Brasil();
+    Item(1, "CANETA", "", 1, 1);
+    Item(2, "CAMISETA", "", 3, 2, { 1, 2 });
+    Item(3, "LÁPIS", "", 3, 3);
+    Item(5, "CALÇA", "", 1, 4, { 1 });
+    // Numbered as an editor shows them: the header is line 1, and the passed-over lines count.
+    Grava(Caminho("itens.csv"),
+        Cp1252("h\r\n" // 1
+               "1;x;y;8;2,00\r\n" // 2
+               "2;x;y;5;1,00\r\n" // 3
+               "99;x;y;1;1,00\r\n" // 4
+               "abc;x;y;1;1\r\n" // 5
+               "\r\n" // 6
+               "3;x;y;7;1,50\r\n" // 7
+               "2;x;y;6;1,00\r\n" // 8
+               "5;x;y;1;1,00\r\n" // 9
+               "98;x;y;1;1,00\r\n" // 10
+               "1;x;y;9;2,00\r\n" // 11
+               ";;;;\r\n" // 12
+               "3;x;y;\r\n")); // 13
+
+    SeamDialogos::EnfileiraArquivo(Caminho("itens.csv"));
+    F->ImportardeCSV1Click();
+
+    QCOMPARE(Estado(), QString("1=9/2/18 2=3/2/6 3=7/1.5/10.5 5=1/4/4"));
+    QCOMPARE(Le(Relatorio()),
+        Cp1252("Atualizei o item: 1\r\n"
+               "A quantidade do item: 2 tá readonly\r\n"
+               "Linha 5 recusada: 'abc' não é um valor inteiro válido\r\n"
+               "Atualizei o item: 3\r\n"
+               "A quantidade do item: 2 tá readonly\r\n"
+               "A quantidade do item: 5 tá readonly\r\n"
+               "Atualizei o item: 1\r\n"
+               "Linha 13 recusada: '' não é um valor numérico válido\r\n"));
+    const auto& registro = SeamDialogos::Registro();
+    QCOMPARE(registro.size(), 2);
+    QCOMPARE(registro[1].Tipo, TDialogoRegistrado::Alerta);
+    // Items are counted once however many lines name them; lines are counted each.
+    QCOMPARE(registro[1].Texto,
+        "Importação concluída.\r\n"
+        "10 linhas lidas\r\n"
+        "2 itens atualizados\r\n"
+        "2 códigos não encontrados na contagem\r\n"
+        "2 itens com grade deixados de fora (a quantidade deles vem das variações): 2 - CAMISETA, 5 - CALÇA\r\n"
+        "2 linhas recusadas: veja o relatório em "
+            + QDir::toNativeSeparators(Relatorio()));
+    QCOMPARE(registro[1].TipoMSG, mtWarning);
+    QVERIFY(!registro[1].Tempo);
+}
+
+void TestCsv::mensagemImportacao_data()
+{
+    QTest::addColumn<int>("lidas");
+    QTest::addColumn<int>("atualizados");
+    QTest::addColumn<int>("naoEncontrados");
+    QTest::addColumn<QStringList>("comGrade"); // names; the codes are 10, 11...
+    QTest::addColumn<int>("recusadas");
+    QTest::addColumn<QString>("mensagem"); // after "Importação concluída."
+    QTest::newRow("nothing") << 0 << 0 << 0 << QStringList() << 0 << "Nenhuma linha lida\r\nNenhum item atualizado";
+    QTest::newRow("one line") << 1 << 1 << 0 << QStringList() << 0 << "1 linha lida\r\n1 item atualizado";
+    QTest::newRow("one of each")
+        << 4 << 1 << 1 << QStringList { "MEIA" } << 1
+        << "4 linhas lidas\r\n1 item atualizado\r\n1 código não encontrado na contagem\r\n"
+           "1 item com grade deixado de fora (a quantidade dele vem das variações): 10 - MEIA\r\n"
+           "1 linha recusada: veja o relatório em "
+            + QDir::toNativeSeparators("/pasta/log.txt");
+    QTest::newRow("two of each")
+        << 8 << 2 << 2 << QStringList { "MEIA", "BONÉ" } << 2
+        << "8 linhas lidas\r\n2 itens atualizados\r\n2 códigos não encontrados na contagem\r\n"
+           "2 itens com grade deixados de fora (a quantidade deles vem das variações): 10 - MEIA, 11 - BONÉ\r\n"
+           "2 linhas recusadas: veja o relatório em "
+            + QDir::toNativeSeparators("/pasta/log.txt");
+    // A name's line break would split the message's lines.
+    QTest::newRow("five named, the rest counted")
+        << 7 << 0 << 0 << QStringList { "A", "B\r\nC", "D", "E", "F", "G", "H" } << 0
+        << "7 linhas lidas\r\nNenhum item atualizado\r\n"
+           "7 itens com grade deixados de fora (a quantidade deles vem das variações): "
+           "10 - A, 11 - B C, 12 - D, 13 - E, 14 - F e mais 2";
+}
+
+void TestCsv::mensagemImportacao()
+{
+    QFETCH(int, lidas);
+    QFETCH(int, atualizados);
+    QFETCH(int, naoEncontrados);
+    QFETCH(QStringList, comGrade);
+    QFETCH(int, recusadas);
+    QFETCH(QString, mensagem);
+    TResultadoImportacao r;
+    r.Lidas = lidas;
+    r.Atualizados = atualizados;
+    r.NaoEncontrados = naoEncontrados;
+    for (qsizetype i = 0; i < comGrade.size(); ++i)
+        r.ComGrade.append({ 10 + i, comGrade[i] });
+    r.Recusadas = recusadas;
+    QCOMPARE(MensagemImportacao(r, "/pasta/log.txt"), "Importação concluída.\r\n" + mensagem);
+}
+
 void TestCsv::falhaInterrompe_data()
 {
     QTest::addColumn<bool>("semArquivo");
-    QTest::addColumn<QString>("linha"); // the third line of the file
     QTest::addColumn<QString>("mensagem");
-    QTest::newRow("code not an integer") << false << "abc;x;y;1;2"
-                                         << "'abc' não é um valor inteiro válido";
-    QTest::newRow("final separator after a zero cost") << false << "3;x;y;1,5;0,00;"
-                                                       << "'' não é um valor numérico válido";
-    QTest::newRow("blank line") << false << ""
-                                << "'' não é um valor numérico válido";
-    QTest::newRow("save refused") << false << "3;x;y;5;5,00"
-                                  << "recusado";
-    QTest::newRow("file gone") << true << ""
-                               << "Não foi possível ler o arquivo";
+    QTest::addColumn<QByteArray>("relatorio");
+    // What was applied and sent before the refused save is in the report, and where it stopped.
+    QTest::newRow("save refused") << false << "recusado"
+                                  << Cp1252("Atualizei o item: 1\r\n"
+                                            "Linha 3: importação interrompida, o item 3 não foi gravado: recusado\r\n");
+    QTest::newRow("file gone") << true << "Não foi possível ler o arquivo" << QByteArray("<missing>");
 }
 
 void TestCsv::falhaInterrompe()
 {
     QFETCH(bool, semArquivo);
-    QFETCH(QString, linha);
     QFETCH(QString, mensagem);
+    QFETCH(QByteArray, relatorio);
     Brasil();
     Item(1, "A", "", 1, 1);
     Item(3, "C", "", 3, 3);
@@ -502,20 +652,20 @@ void TestCsv::falhaInterrompe()
         salvar(t);
     };
     if (!semArquivo)
-        Grava(Caminho("itens.csv"), Cp1252("h\r\n1;x;y;8;2,00\r\n" + linha + "\r\n4;x;y;9;3,00\r\n"));
+        Grava(Caminho("itens.csv"), Cp1252("h\r\n1;x;y;8;2,00\r\n3;x;y;5;5,00\r\n4;x;y;9;3,00\r\n"));
 
     SeamDialogos::EnfileiraArquivo(Caminho("itens.csv"));
     F->ImportardeCSV1->trigger();
 
     const auto& registro = SeamDialogos::Registro();
-    QCOMPARE(registro.size(), 2);
+    QCOMPARE(registro.size(), 2); // no closing message
     QCOMPARE(registro[1].Tipo, TDialogoRegistrado::Erro);
     QVERIFY2(registro[1].Texto.startsWith(mensagem), qPrintable(registro[1].Texto));
     QCOMPARE(TextoAguarde(), QString());
-    QVERIFY(!QFile::exists(Relatorio()));
+    QCOMPARE(Le(Relatorio()), relatorio);
     // The lines before stay applied; the line after is never reached.
     QCOMPARE(Estado(), QString(semArquivo ? "1=1/1/1 3=3/3/9 4=4/4/16" : "1=8/2/16 3=3/3/9 4=4/4/16"));
-    if (mensagem == "recusado") {
+    if (!semArquivo) {
         // The refused row stays in edit with the imported values.
         QCOMPARE(F->cdsItens->State(), TTableState::Edit);
         QCOMPARE(F->cdsItens->FieldByName("codigo")->AsInteger(), 3);
@@ -605,7 +755,8 @@ void TestCsv::importaEnviaAoServidor()
         enviados.insert(codigo, item.value("variacao").toArray().at(0).toObject().value("quantidade").toDouble());
     }
     QCOMPARE(enviados, semGrade);
-    QCOMPARE(SeamDialogos::Registro().size(), 1);
+    QCOMPARE(SeamDialogos::Registro().size(), 2);
+    QCOMPARE(SeamDialogos::Registro()[1].Tipo, TDialogoRegistrado::Alerta);
 }
 
 ZELVO_TEST_MAIN(TestCsv)

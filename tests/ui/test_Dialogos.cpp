@@ -375,6 +375,37 @@ private slots:
         QVERIFY(!resposta.Expirou);
     }
 
+    // The whole text shows in the box made as tall as AlturaParaMensagem asks, nothing to scroll.
+    void alertaAlturaParaMensagem_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("cabe"); // fits the box as it is
+        QTest::newRow("three short lines") << "Importação concluída.\r\n1 linha lida\r\n1 item atualizado" << true;
+        QTest::newRow("six lines, two of them wrapped")
+            << "Importação concluída.\r\n120 linhas lidas\r\n100 itens atualizados\r\n"
+               "5 códigos não encontrados na contagem\r\n"
+               "7 itens com grade deixados de fora (a quantidade deles vem das variações): 12 - CAMISETA GOLA V, "
+               "15 - CALÇA JEANS, 18 - MEIA, 20 - BONÉ, 21 - JAQUETA e mais 2\r\n"
+               "2 linhas recusadas: veja o relatório em /home/usuario/.local/share/Quantara/log.txt"
+            << false;
+    }
+    void alertaAlturaParaMensagem()
+    {
+        QFETCH(QString, texto);
+        QFETCH(bool, cabe);
+        const int extra = AlturaParaMensagem(texto);
+        QCOMPARE(extra == 0, cabe);
+        TResposta resposta([&](QWidget* janela) {
+            auto* frm = qobject_cast<TFrmMensagem*>(janela);
+            QVERIFY(frm);
+            QCOMPARE(frm->MmMensagem->verticalScrollBar()->maximum(), 0);
+            Tecla(frm, Qt::Key_Escape);
+        });
+        Alerta(texto, mtWarning, false, extra);
+        QVERIFY(resposta.Agiu);
+        QVERIFY(!resposta.Expirou);
+    }
+
     void pergunta_data()
     {
         QTest::addColumn<QStringList>("passos");

@@ -6,6 +6,7 @@
 #include "server/UFuncoesHTTP.h"
 #include "ui/UAguarde.h"
 #include "ui/UEsmanhecer.h"
+#include "ui/UFontes.h"
 #include "ui/UMensagem.h"
 #include "ui/UPergunta.h"
 
@@ -16,6 +17,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <memory>
 
@@ -138,6 +141,32 @@ void Alerta(const QString& sMensagem, TMsgDlgType tipoMSG, bool Tempo, int heigh
     }
 
     frm->exec();
+}
+
+int AlturaParaMensagem(const QString& sMensagem)
+{
+    // Laid out as the message window's text box lays out plain text: each paragraph wrapped in its
+    // font within the box's width less the document's margins. The box scrolls once the
+    // paragraphs and the bottom margin pass its height less the top margin and a pixel.
+    const QRect area = TFrmMensagem::AreaMensagem;
+    const qreal margem = QTextDocument().documentMargin();
+    const QFont fonte = FonteSailec(16);
+    QTextOption opcao;
+    opcao.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    int altura = 0;
+    for (const QString& paragrafo : TFrmDialogo::TextoDoMemo(sMensagem).split(u'\n')) {
+        QTextLayout layout(paragrafo, fonte);
+        layout.setTextOption(opcao);
+        layout.beginLayout();
+        qreal alturaParagrafo = 0;
+        for (QTextLine linha = layout.createLine(); linha.isValid(); linha = layout.createLine()) {
+            linha.setLineWidth(area.width() - 2 * margem);
+            alturaParagrafo += linha.height();
+        }
+        layout.endLayout();
+        altura += int(alturaParagrafo);
+    }
+    return qMax(0, altura + 2 * int(margem) + 1 - area.height());
 }
 
 bool Pergunta(const QString& Texto, bool bsomalerta)

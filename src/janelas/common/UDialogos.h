@@ -22,6 +22,9 @@ enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom }
 // Message window over the dimming overlay; modal. Warnings and information close themselves after
 // the 3-2-1-0 countdown when Tempo is true; errors never do. Warnings and errors beep twice.
 void Alerta(const QString& sMensagem, TMsgDlgType tipoMSG, bool Tempo = true, int heightMsg = 0);
+// The heightMsg that lets Alerta show the whole text, wrapped, without scrolling; 0 when it fits.
+// The closing countdown sits under the text box, so a taller box goes with Tempo false.
+int AlturaParaMensagem(const QString& sMensagem);
 // Yes/no question; "Não" is preselected. True only for "Sim".
 bool Pergunta(const QString& Texto, bool bsomalerta = false);
 // Non-modal wait notice; the caller owns the window and hands it to FechaAguarde.

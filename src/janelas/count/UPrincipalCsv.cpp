@@ -43,13 +43,37 @@ void TfrmPrincipal::ImportardeCSV1Click()
     const std::optional<QString> arquivo = EscolheArquivo(this, true);
     if (!arquivo)
         return;
-    TAguardeEscopo aguarde(QStringLiteral("Aguarde..."));
-    // The grids do not follow the import from item to item; they show where it ended.
-    TControlesDesligados semGradeItens(cdsItens);
-    TControlesDesligados semGradeVariacoes(cdsVariacao);
-    const QStringList strlog = ImportaLinhasCsv(LeLinhasArquivo(*arquivo), *cdsItens, [&aguarde](qsizetype i, qsizetype n) {
-        aguarde.Texto(QStringLiteral("Aguarde... Carregando itens %1/%2").arg(i).arg(n));
-    });
-    GravaLinhasAnsi(QDir(PastaRelatorioImportacao()).filePath(QStringLiteral("log.txt")), strlog);
-    RecalculaContados();
+    TResultadoImportacao resultado;
+    const QString relatorio = QDir(PastaRelatorioImportacao()).filePath(QStringLiteral("log.txt"));
+    {
+        TAguardeEscopo aguarde(QStringLiteral("Aguarde..."));
+        // The grids do not follow the import from item to item; they show where it ended.
+        TControlesDesligados semGradeItens(cdsItens);
+        TControlesDesligados semGradeVariacoes(cdsVariacao);
+        const QStringList linhas = LeLinhasArquivo(*arquivo);
+        const auto progresso = [&aguarde](qsizetype i, qsizetype n) {
+            aguarde.Texto(QStringLiteral("Aguarde... Carregando itens %1/%2").arg(i).arg(n));
+        };
+        try {
+            ImportaLinhasCsv(linhas, *cdsItens, progresso, resultado);
+        } catch (...) {
+            // An item's save failed: the lines before it were applied and sent, and the report
+            // tells which. The save's failure is the one shown: a report that cannot be written
+            // too must not hide it.
+            try {
+                GravaLinhasAnsi(relatorio, resultado.Relatorio);
+            } catch (const EZelvo&) {
+            }
+            throw;
+        }
+        GravaLinhasAnsi(relatorio, resultado.Relatorio);
+        RecalculaContados();
+    }
+    // Once the wait window is gone. A message with something left out stays until it is read; the
+    // plain one is three short lines and closes itself, as the export's does.
+    const QString mensagem = MensagemImportacao(resultado, relatorio);
+    if (resultado.DeixouAlgoDeFora())
+        Alerta(mensagem, mtWarning, false, AlturaParaMensagem(mensagem));
+    else
+        Alerta(mensagem, mtInformation, true, 0);
 }

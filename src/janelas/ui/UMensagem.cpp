@@ -152,7 +152,7 @@ TFrmMensagem::TFrmMensagem(QWidget* parent)
     ImgMsg = CriaImagem(QPoint(7, 10));
     LblTitulo = CriaTitulo(QPoint(93, 25), QStringLiteral("Informação!"));
 
-    MmMensagem = CriaMemo(QRect(7, 86, 466, 84));
+    MmMensagem = CriaMemo(AreaMensagem);
     // The memo may take the focus for selecting and copying; the closing keys still close.
     MmMensagem->installEventFilter(this);
 

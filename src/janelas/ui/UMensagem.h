@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QPixmap>
+#include <QRect>
 #include <array>
 
 class QLabel;
@@ -51,6 +52,9 @@ public:
     // Icons by message type: warning, error, information.
     static constexpr std::array<const char*, 3> ILIconesMsg { ":/assets/dialogos/aviso.svg",
         ":/assets/dialogos/erro.svg", ":/assets/dialogos/informacao.svg" };
+
+    // Where the message's text box sits on the face; Alerta's heightMsg adds to its height.
+    static constexpr QRect AreaMensagem { 7, 86, 466, 84 };
 
     explicit TFrmMensagem(QWidget* parent = nullptr);
 

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QHash>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -124,6 +125,22 @@ QString SemSeparadorDeMilhar(const QString& texto)
     if (f.ThousandSeparator == f.DecimalSeparator)
         return texto;
     return QString(texto).remove(f.ThousandSeparator);
+}
+
+bool SoSeparadores(QStringView linha)
+{
+    for (const QChar c : linha)
+        if (c != u';' && !c.isSpace())
+            return false;
+    return true;
+}
+
+// "1 linha lida", "2 linhas lidas"; nenhum for 0 when given.
+QString Quantos(qsizetype n, const QString& singular, const QString& plural, const QString& nenhum = {})
+{
+    if (n == 0 && !nenhum.isEmpty())
+        return nenhum;
+    return QString::number(n) + u' ' + (n == 1 ? singular : plural);
 }
 
 QString& PastaProgramaDefinida()
@@ -260,34 +277,104 @@ void DefinePastaRelatorioImportacao(const QString& pasta)
     PastaProgramaDefinida() = pasta;
 }
 
-QStringList ImportaLinhasCsv(
-    const QStringList& linhas, TMemTable& itens, const std::function<void(qsizetype, qsizetype)>& progresso)
+void ImportaLinhasCsv(const QStringList& linhas, TMemTable& itens,
+    const std::function<void(qsizetype, qsizetype)>& progresso, TResultadoImportacao& resultado)
 {
-    QStringList strlog;
     itens.SetIndexFieldNames(QStringLiteral("codigo"));
     // A grid search narrows what the user sees, not what the file counts: an item it hides is
     // still found and updated. The search is back afterwards.
     TFiltroSuspenso semPesquisa(&itens);
+    TMemField* nome = itens.FieldByName(QStringLiteral("nome"));
     TMemField* quantidade = itens.FieldByName(QStringLiteral("quantidade"));
     TMemField* custounitario = itens.FieldByName(QStringLiteral("custounitario"));
+    QSet<qint32> atualizados, naoEncontrados, comGrade;
     const qsizetype n = linhas.size() - 1;
     for (qsizetype i = 1; i <= n; ++i) {
+        const QString& linha = linhas.at(i);
+        // Hand-edited files often end in an empty line, and a spreadsheet writes a row it once
+        // held as bare separators: neither is a line of the count.
+        if (SoSeparadores(linha)) {
+            progresso(i, n);
+            continue;
+        }
+        ++resultado.Lidas;
+        const qsizetype numero = i + 1; // as an editor numbers it, the header being the first
         qint32 codite = 0;
         double qtde = 0;
         double custounit = 0;
-        ExtraiCoditeQtdeCustoun(linhas.at(i), codite, qtde, custounit);
-        if (itens.FindKey({ codite })) {
-            if (quantidade->ReadOnly()) {
-                strlog.append(QStringLiteral("A quantidade do item: %1 tá readonly").arg(codite));
-            } else {
+        try {
+            ExtraiCoditeQtdeCustoun(linha, codite, qtde, custounit);
+        } catch (const EConversao& e) {
+            ++resultado.Recusadas;
+            resultado.Relatorio.append(QStringLiteral("Linha %1 recusada: %2").arg(numero).arg(e.Mensagem()));
+            progresso(i, n);
+            continue;
+        }
+        if (!itens.FindKey({ codite })) {
+            naoEncontrados.insert(codite);
+        } else if (quantidade->ReadOnly()) {
+            resultado.Relatorio.append(QStringLiteral("A quantidade do item: %1 tá readonly").arg(codite));
+            if (!comGrade.contains(codite)) {
+                comGrade.insert(codite);
+                resultado.ComGrade.append({ codite, nome->AsString() });
+            }
+        } else {
+            try {
                 itens.Edit();
                 quantidade->SetAsFloat(qtde);
                 custounitario->SetAsFloat(custounit);
                 itens.Post();
-                strlog.append(QStringLiteral("Atualizei o item: %1").arg(codite));
+            } catch (const std::exception& e) {
+                // The lines before this one were applied and sent: the report says so, and where
+                // the import stopped.
+                resultado.Relatorio.append(
+                    QStringLiteral("Linha %1: importação interrompida, o item %2 não foi gravado: %3")
+                        .arg(numero)
+                        .arg(codite)
+                        .arg(MensagemDe(e).simplified()));
+                throw;
             }
+            resultado.Relatorio.append(QStringLiteral("Atualizei o item: %1").arg(codite));
+            atualizados.insert(codite);
         }
+        resultado.Atualizados = atualizados.size();
+        resultado.NaoEncontrados = naoEncontrados.size();
         progresso(i, n);
     }
-    return strlog;
+}
+
+TResultadoImportacao ImportaLinhasCsv(
+    const QStringList& linhas, TMemTable& itens, const std::function<void(qsizetype, qsizetype)>& progresso)
+{
+    TResultadoImportacao resultado;
+    ImportaLinhasCsv(linhas, itens, progresso, resultado);
+    return resultado;
+}
+
+QString MensagemImportacao(const TResultadoImportacao& r, const QString& caminhoRelatorio)
+{
+    QStringList partes { QStringLiteral("Importação concluída.") };
+    partes << Quantos(
+        r.Lidas, QStringLiteral("linha lida"), QStringLiteral("linhas lidas"), QStringLiteral("Nenhuma linha lida"));
+    partes << Quantos(r.Atualizados, QStringLiteral("item atualizado"), QStringLiteral("itens atualizados"),
+        QStringLiteral("Nenhum item atualizado"));
+    if (r.NaoEncontrados > 0)
+        partes << Quantos(r.NaoEncontrados, QStringLiteral("código não encontrado na contagem"),
+            QStringLiteral("códigos não encontrados na contagem"));
+    if (!r.ComGrade.isEmpty()) {
+        constexpr qsizetype kNomeados = 5;
+        const qsizetype total = r.ComGrade.size();
+        QStringList nomes;
+        for (qsizetype i = 0; i < qMin(total, kNomeados); ++i)
+            nomes << QString::number(r.ComGrade[i].Codigo) + QStringLiteral(" - ") + r.ComGrade[i].Nome.simplified();
+        if (total > kNomeados)
+            nomes.last() += QStringLiteral(" e mais ") + QString::number(total - kNomeados);
+        partes << Quantos(total, QStringLiteral("item com grade deixado de fora (a quantidade dele vem das variações)"),
+                      QStringLiteral("itens com grade deixados de fora (a quantidade deles vem das variações)"))
+                + QStringLiteral(": ") + nomes.join(QStringLiteral(", "));
+    }
+    if (r.Recusadas > 0)
+        partes << Quantos(r.Recusadas, QStringLiteral("linha recusada"), QStringLiteral("linhas recusadas"))
+                + QStringLiteral(": veja o relatório em ") + QDir::toNativeSeparators(caminhoRelatorio);
+    return partes.join(QStringLiteral("\r\n"));
 }

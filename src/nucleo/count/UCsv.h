@@ -8,11 +8,13 @@
 //     GravaLinhasAnsi(caminho, linhas);
 //     for (const QString& s : LeLinhasArquivo(caminho).mid(1))
 //         ExtraiCoditeQtdeCustoun(s, codite, qtde, custounit);
+//     const TResultadoImportacao r = ImportaLinhasCsv(LeLinhasArquivo(caminho), itens, progresso);
 //
 // Numbers follow the regional settings both ways; fields are never quoted, so the texts written
 // lose every ";" (and their line breaks).
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -34,14 +36,43 @@ QString LinhaCsv(
 // Throws EConversao when the first field is not an integer or that last text is not a number.
 void ExtraiCoditeQtdeCustoun(const QString& s, qint32& codite, double& qtde, double& custounit);
 
+// An item with a grid named in an imported file: its quantity is the sum of its variation lines,
+// so the import leaves it as it was.
+struct TItemComGrade {
+    qint64 Codigo = 0;
+    QString Nome;
+};
+
+// What an import did. The counts of items count each item once, however many lines name it.
+struct TResultadoImportacao {
+    QStringList Relatorio; // the report's lines, in the file's order
+    qsizetype Lidas = 0; // data lines read, the refused ones included; empty lines are not
+    qsizetype Atualizados = 0; // items that took a quantity and a cost from the file
+    qsizetype NaoEncontrados = 0; // codes of no item in the count
+    QList<TItemComGrade> ComGrade; // in the order the file names them
+    qsizetype Recusadas = 0; // lines that did not read
+
+    // Some line of the file had no effect on the count.
+    bool DeixouAlgoDeFora() const { return NaoEncontrados > 0 || !ComGrade.isEmpty() || Recusadas > 0; }
+};
+
 // The import of a file's lines (the first is the header and is skipped) into the item table, in
 // code order from then on: each line's quantity and unit cost go to the item with its code, unless
 // the item's quantity is read-only (an item with a grid); codes not in the table are passed over.
 // A search in force on the table does not hide items from the import.
-// progresso(i, n) follows each of the n lines. Returns the report's lines. A line that does not
-// read stops the import there, the lines before it applied.
-QStringList ImportaLinhasCsv(
+// A line that does not read (see ExtraiCoditeQtdeCustoun) is refused, with its number in the file
+// in the report, and the import goes on; a line of nothing but blanks and ";" is passed over.
+// progresso(i, n) follows each of the n lines. resultado is filled as the lines go: when an item's
+// save fails, its exception goes on with the row left in edit, and resultado then holds the lines
+// applied before it and a last report line that names the line that stopped the import.
+void ImportaLinhasCsv(const QStringList& linhas, TMemTable& itens,
+    const std::function<void(qsizetype, qsizetype)>& progresso, TResultadoImportacao& resultado);
+TResultadoImportacao ImportaLinhasCsv(
     const QStringList& linhas, TMemTable& itens, const std::function<void(qsizetype, qsizetype)>& progresso);
+
+// The message that closes an import: the lines read and what came of them, naming the first items
+// with a grid left out, and pointing to the report (at caminhoRelatorio) when lines were refused.
+QString MensagemImportacao(const TResultadoImportacao& resultado, const QString& caminhoRelatorio);
 
 // Text to the computer's ANSI code page (the system's on Windows, Windows-1252 elsewhere). A
 // character the code page cannot hold becomes its plain letters when it has them (ő → o,
