@@ -7,6 +7,7 @@
 #include "common/UFuncoes.h"
 #include "common/URegional.h"
 #include "count/UPrincipal.h"
+#include "count/UGradeMatriz.h"
 #include "count/UVariacoes.h"
 #include "signin/UTrocarFilial.h"
 #include "ui/UBotaoImagem.h"
@@ -79,6 +80,7 @@ private slots:
     void digitarEnviaItem();
     void itemComGradeNaJanelaDeVariacoes_data();
     void itemComGradeNaJanelaDeVariacoes();
+    void itemComGradeNaTabela();
     void itemSemLinhasFicaDeFora();
     void atualizacaoRecusadaMantemEdicao();
     void cargaQueFalhaVoltaAoNormal_data();
@@ -501,4 +503,56 @@ void TestCargaEdicao::trocaDeFilialRecarrega()
 }
 
 ZELVO_TEST_MAIN(TestCargaEdicao)
+void TestCargaEdicao::itemComGradeNaTabela()
+{
+    // The stand-in's grid: sizes P, M, G by colours AZUL, PRETO.
+    Prepara(60);
+    Carrega();
+    frmPrincipal->show();
+    frmVariacoes->DefineVisao(TVisaoVariacoes::Tabela, false);
+    TMemTable* itens = frmPrincipal->cdsItens;
+    const int linha = PrimeiraLinha(true);
+    QVERIFY(linha >= 0);
+    frmPrincipal->DBGrid1->setFocus();
+    frmPrincipal->DBGrid1->setCurrentIndex(
+        frmPrincipal->dsItens->index(linha, frmPrincipal->dsItens->ColumnOfField("quantidade")));
+    const QString barras = itens->FieldByName("barras")->AsString();
+    S->LimpaRequisicoes();
+    bool digitou = false;
+    QTimer::singleShot(0, [&] {
+        QTRY_VERIFY(frmVariacoes->isVisible() && frmVariacoes->grdMatriz->hasFocus());
+        QCOMPARE(frmVariacoes->FModeloMatriz->rowCount(), 4);
+        QCOMPARE(frmVariacoes->FModeloMatriz->columnCount(), 3);
+        // Typed from the first cell, Enter after each: P AZUL, P PRETO, M AZUL... in turn.
+        for (int q = 1; q <= 6; ++q) {
+            QTest::keyClicks(QApplication::focusWidget(), QString::number(q));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        // G PRETO is still current: the item's own bar code counts one more there.
+        QTest::keyClicks(QApplication::focusWidget(), barras);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(frmVariacoes->FModeloMatriz->index(3, 2).data().toString(), QString("22"));
+        digitou = true;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    QTest::keyClick(frmPrincipal->DBGrid1, Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(digitou);
+    QVERIFY(!frmVariacoes->isVisible());
+    QVERIFY2(SeamDialogos::Registro().isEmpty(), qPrintable(SeamDialogos::Registro().value(0).Texto));
+    // One request for the item, every line in it; the cells alone sent nothing.
+    const auto puts = S->Requisicoes("atualizaitemcontagem");
+    QCOMPARE(puts.size(), 1);
+    const QString corpo = QString::fromUtf8(puts[0].Corpo);
+    QCOMPARE(corpo.count("variacaolinha"), 6);
+    for (int q : {1, 2, 3, 4, 5, 7})
+        QVERIFY2(corpo.contains(QString("\"quantidade\": %1}").arg(q)), qPrintable(corpo));
+    QCOMPARE(itens->FieldByName("quantidade")->AsFloat(), 22.0);
+    double noServidor = 0;
+    for (const QJsonValue& c : S->Contagens(12345678, 1, itens->FieldByName("codigo")->AsInteger()))
+        for (const QJsonValue& i : c.toObject().value("itens").toArray())
+            for (const QJsonValue& l : i.toObject().value("variacao").toArray())
+                noServidor += l.toObject().value("quantidade").toDouble();
+    QCOMPARE(noServidor, 22.0);
+}
+
 #include "test_CargaEdicao.moc"

@@ -10,7 +10,7 @@
 //
 // Sizes and colours are told apart by their codes ("varlin", "varcol"), their descriptions being
 // only what is shown. A second line for a size and colour already placed (a server that repeats a
-// pair) opens a row of its own under the same size name, so that every line stays reachable.
+// pair) opens a row of its own, with the same size name, so that every line stays reachable.
 
 #include <QString>
 #include <QStringList>
