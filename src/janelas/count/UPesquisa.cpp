@@ -1,4 +1,5 @@
 #include "count/UPesquisa.h"
+#include "ui/UTeclas.h"
 
 #include "common/UDialogos.h"
 #include "ui/UDataGrid.h"
@@ -10,7 +11,7 @@ std::optional<TPesquisa> TeclaDaGrade(TDataGrid* grade, int& Key)
         Key = 0;
         return std::nullopt;
     }
-    if (Key != Qt::Key_F3)
+    if (Key != kTeclaPesquisa.key())
         return std::nullopt;
     Key = 0;
     const TGridColumn* coluna = grade->SelectedColumn();

@@ -18,6 +18,7 @@
 #include "ui/UDataGrid.h"
 #include "ui/UFontes.h"
 #include "ui/UMemTableModel.h"
+#include "ui/UTeclas.h"
 
 #include <QAbstractItemDelegate>
 #include <QCheckBox>
@@ -49,7 +50,7 @@ protected:
     {
         if (evento->type() == QEvent::ShortcutOverride || evento->type() == QEvent::KeyPress) {
             auto* tecla = static_cast<QKeyEvent*>(evento);
-            if (tecla->matches(QKeySequence::Undo)) {
+            if (tecla->keyCombination() == kTeclaDesfazLeitura) {
                 if (evento->type() == QEvent::KeyPress)
                     FDesfaz();
                 evento->accept();
@@ -138,11 +139,11 @@ void TfrmPrincipal::MontaLeitura()
     edtLeitura->installEventFilter(new TTeclasLeitura(this, [this] { ExecutaProtegido([this] { DesfazLeitura(); }); }));
     connect(cbSoNaoContados, &QCheckBox::toggled, this, [this](bool v) { ExecutaProtegido([&] { SetSoNaoContados(v); }); });
     connect(btnNaoEncontrados, &QToolButton::clicked, this, Protege(this, &TfrmPrincipal::ExportaNaoEncontrados));
-    auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), this, this, &TfrmPrincipal::FocaLeitura, Qt::WindowShortcut);
+    auto* f2 = new QShortcut(QKeySequence(kTeclaLeitura), this, this, &TfrmPrincipal::FocaLeitura, Qt::WindowShortcut);
     f2->setObjectName(QStringLiteral("atalhoLeitura"));
-    auto* f4 = new QShortcut(QKeySequence(Qt::Key_F4), this, this, &TfrmPrincipal::AlternaModoLeitura, Qt::WindowShortcut);
+    auto* f4 = new QShortcut(QKeySequence(kTeclaModoLeitura), this, this, &TfrmPrincipal::AlternaModoLeitura, Qt::WindowShortcut);
     f4->setObjectName(QStringLiteral("atalhoModoLeitura"));
-    auto* desfaz = new QShortcut(QKeySequence::Undo, this, this, Protege(this, &TfrmPrincipal::DesfazLeitura), Qt::WindowShortcut);
+    auto* desfaz = new QShortcut(QKeySequence(kTeclaDesfazLeitura), this, this, Protege(this, &TfrmPrincipal::DesfazLeitura), Qt::WindowShortcut);
     desfaz->setObjectName(QStringLiteral("atalhoDesfazLeitura"));
     // A quantity typed after a scan in mode "Informar quantidade": Enter stores it and the next scan
     // goes to the field again.

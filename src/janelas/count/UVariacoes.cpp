@@ -200,7 +200,7 @@ void TfrmVariacoes::FormKeyDown(int& Key)
     if (Key == Qt::Key_Escape) {
         Key = 0;
         close();
-    } else if (Key == Qt::Key_F5) {
+    } else if (Key == kTeclaVisao.key()) {
         Key = 0;
         ExecutaProtegido([this] {
             DefineVisao(FVisao == TVisaoVariacoes::Tabela ? TVisaoVariacoes::Lista : TVisaoVariacoes::Tabela);

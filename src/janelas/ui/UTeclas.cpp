@@ -1,8 +1,11 @@
 #include "ui/UTeclas.h"
 
+#include "ui/UAjuda.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QKeySequence>
+#include <QShortcut>
 #include <QWidget>
 
 QString TextoDaTecla(QKeyCombination tecla)
@@ -57,4 +60,40 @@ void InstalaTeclas(QWidget* janela)
             qWarning("InstalaTeclas: %s has no %s", comando.Janela, comando.Objeto);
         }
     }
+    auto* ajuda = new QShortcut(QKeySequence(kTeclaAjuda), janela, janela, [janela] { AbreAjuda(janela); },
+        Qt::WindowShortcut);
+    ajuda->setObjectName(QStringLiteral("atalhoAjuda"));
+}
+
+QString PaginaDaJanela(const QString& janela)
+{
+    for (const TJanelaTeclas& j : kJanelasTeclas)
+        if (janela == QLatin1String(j.Objeto))
+            return QString::fromUtf8(j.Pagina);
+    return QStringLiteral("index.md");
+}
+
+QString PaginaDeTeclas()
+{
+    QStringList linhas{QStringLiteral("# Teclas de atalho"), QString(),
+        QStringLiteral("Cada janela tem as suas teclas. As teclas com Alt também aparecem na dica do botão: "
+                       "pare o ponteiro do mouse sobre ele. F1 abre este guia em qualquer janela.")};
+    for (const TJanelaTeclas& j : kJanelasTeclas) {
+        QStringList teclas;
+        for (const TAtalho& a : kAtalhos)
+            if (qstrcmp(a.Janela, j.Objeto) == 0)
+                teclas << QStringLiteral("| %1 | %2 |").arg(TextoDaTecla(a.Tecla), QString::fromUtf8(a.Comando));
+        for (const TTeclaComando& c : kTeclas)
+            if (qstrcmp(c.Janela, j.Objeto) == 0)
+                teclas << QStringLiteral("| %1 | \"%2\": %3 |")
+                              .arg(TextoDaTecla(c.Tecla), QString::fromUtf8(c.Comando), QString::fromUtf8(c.Dica));
+        linhas << QString() << QStringLiteral("## ") + QString::fromUtf8(j.Nome) << QString()
+               << QStringLiteral("| Tecla | O que faz |") << QStringLiteral("|---|---|");
+        for (const TAtalho& a : kAtalhos)
+            if (qstrcmp(a.Janela, "*") == 0)
+                linhas << QStringLiteral("| %1 | %2 |").arg(TextoDaTecla(a.Tecla), QString::fromUtf8(a.Comando));
+        linhas << teclas;
+    }
+    linhas << QString() << QStringLiteral("[Voltar ao índice](index.md)") << QString();
+    return linhas.join(u'\n');
 }
