@@ -1,5 +1,7 @@
 #include "app/UAplicacao.h"
 
+#include "app/URoteiroManual.h"
+
 #include "app/UDM.h"
 #include "common/UDialogos.h"
 #include "common/UErros.h"
@@ -171,6 +173,7 @@ int ExecutaPrograma(int argc, char* argv[])
     ConfiguraFontes();
     CriaJanelas();
     AgendaCaptura();
+    AgendaRoteiroManual();
     // The first show of the main window runs inside the loop, so that a sign-in left without
     // signing in can end it.
     QTimer::singleShot(0, frmPrincipal, [] { frmPrincipal->MostraInicial(); });
