@@ -17,7 +17,7 @@ int main(int argc, char* argv[])
     TAmbienteBancada ambiente;
     QApplication app(argc, argv);
     const TParametros p = TParametros::Le(argc, argv);
-    TServidorBancada servidor(p.Itens);
+    TServidorBancada servidor(p);
     TProgramaBancada programa;
     frmPrincipal->show();
     TClienteNu cliente(servidor.Servidor());

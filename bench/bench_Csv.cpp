@@ -21,7 +21,7 @@ int main(int argc, char* argv[])
     TAmbienteBancada ambiente;
     QApplication app(argc, argv);
     TParametros p = TParametros::Le(argc, argv);
-    TServidorBancada servidor(p.Itens);
+    TServidorBancada servidor(p);
     TProgramaBancada programa;
     programa.MostraComContagem();
     // Closed here only: nothing is sent while the import stores the quantities.

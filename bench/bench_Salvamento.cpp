@@ -13,7 +13,7 @@ int main(int argc, char* argv[])
     TAmbienteBancada ambiente;
     QApplication app(argc, argv);
     TParametros p = TParametros::Le(argc, argv);
-    TServidorBancada servidor(p.Itens);
+    TServidorBancada servidor(p);
     TProgramaBancada programa;
     programa.MostraComContagem();
     TClienteNu cliente(servidor.Servidor());
