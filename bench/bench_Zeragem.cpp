@@ -11,6 +11,7 @@
 
 #include "support/UBancada.h"
 
+#include "app/UDM.h"
 #include "common/UDialogos.h"
 #include "count/UPrincipal.h"
 #include "data/UMemTable.h"
@@ -71,6 +72,16 @@ int main(int argc, char* argv[])
         if (!q.Alvo.endsWith(QStringLiteral("produtos/atualizaitemcontagem")))
             throw std::runtime_error("the zeroing sent something else than item updates");
 
+    // What the journal of saves costs in it: the same command once more without a data module, as
+    // when none could be made (each save then goes straight to the server).
+    TDM* const dm = DM;
+    DM = nullptr;
+    if (frmPrincipal->Diario())
+        throw std::runtime_error("the journal was not switched off");
+    SeamDialogos::EnfileiraResposta(true);
+    const double semDiario = MedeMs([] { frmPrincipal->ZerarQuantidadesClick(); });
+    DM = dm;
+
     // The local command, on the whole count: the search goes.
     frmPrincipal->SetFiltroDBGrid(QString());
     frmPrincipal->FiltraItens();
@@ -90,6 +101,8 @@ int main(int argc, char* argv[])
                              .arg(p.Rodadas));
     relatorio.Razao(QStringLiteral("\"Zerar quantidades\": %1 saves (%2 rows in view)").arg(corpos.size()).arg(linhasEmVista),
         tempoPrograma.Mediana(), tempoPiso.Mediana(), QStringLiteral("ms"), 1.2);
+    relatorio.Razao(QStringLiteral("  the same without the journal of saves (1 round)"), semDiario, tempoPiso.Mediana(),
+        QStringLiteral("ms"), 1.2);
     relatorio.Mostra(QStringLiteral("  the same, per save"), tempoPrograma.Mediana() / std::max<qsizetype>(1, corpos.size()),
         QStringLiteral("ms"));
     relatorio.Mostra(QStringLiteral("  floor, per PUT"), tempoPiso.Mediana() / std::max<qsizetype>(1, corpos.size()),
