@@ -48,7 +48,8 @@ int main(int argc, char* argv[])
                              .arg(p.Itens)
                              .arg(corpos.size())
                              .arg(p.Rodadas));
-    relatorio.Razao(QStringLiteral("close the count"), tempoPrograma.Mediana(), tempoPiso.Mediana(), QStringLiteral("ms"), 1.2);
+    relatorio.Razao(QStringLiteral("close the count"), tempoPrograma.Mediana(), tempoPiso.Mediana(), QStringLiteral("ms"),
+        p.LatenciaMs > 0 ? 1.1 : 1.2);
     relatorio.Imprime();
     return 0;
 }
