@@ -90,6 +90,8 @@ void TfrmPrincipal::Zerarquantidadesdetodosprodutos1Click()
             F->SetAtualizaItensServidor(true);
         }
     } restaura{this};
+    // The lines follow every item walked: their grid would be laid out again for each one.
+    TControlesDesligados semGradeVariacoes(cdsVariacao);
     // A sort by quantity (or total cost) would reorder the rows at every zero: the walk goes in the
     // order the rows were added, and the user's sort is back at the end.
     TOrdemSuspensa ordem(cdsItens);
