@@ -45,11 +45,33 @@ double Fracao(const QJsonObject& o, const char* chave, double padrao)
 
 } // namespace
 
-TBackoffice::TBackoffice(TBanco& banco, qint64 validadeTokenSegundos)
+TBackoffice::TBackoffice(TBanco& banco, qint64 validadeTokenSegundos, int latenciaMs)
     : FBanco(banco)
     , FApi(banco, validadeTokenSegundos)
+    , FLatenciaMs(latenciaMs)
 {
 }
+
+namespace {
+
+// The answer goes out `ms` later, on the connection's timer: the other connections are served
+// meanwhile. The work is done now, as a server would on receiving it; a fault's own delay adds to
+// it, and a server that stays silent or goes away does so at once.
+TResposta ComLatencia(TResposta r, int ms)
+{
+    if (ms <= 0 || r.Modo == TResposta::TModo::Silencio || r.Modo == TResposta::TModo::Desliga)
+        return r;
+    if (r.Adiada) {
+        r.AtrasoMs += ms;
+        return r;
+    }
+    TResposta adiada;
+    adiada.AtrasoMs = ms;
+    adiada.Adiada = [pronta = std::move(r)] { return pronta; };
+    return adiada;
+}
+
+} // namespace
 
 TResposta TBackoffice::Atende(const TRequisicao& req)
 {
@@ -60,6 +82,13 @@ TResposta TBackoffice::Atende(const TRequisicao& req)
     // lost its trailing "/" shows up there).
     if (!caminho.startsWith(PrefixoAdmin))
         FRequisicoes.append(req);
+    if (caminho.startsWith(PrefixoAdmin))
+        return AtendeSemLatencia(req, caminho, consulta);
+    return ComLatencia(AtendeSemLatencia(req, caminho, consulta), FLatenciaMs);
+}
+
+TResposta TBackoffice::AtendeSemLatencia(const TRequisicao& req, const QByteArray& caminho, const QByteArray& consulta)
+{
     try {
         if (caminho.startsWith(PrefixoServidor))
             return Servidor(req, caminho.mid(PrefixoServidor.size()), consulta);
@@ -141,6 +170,14 @@ TResposta TBackoffice::Admin(const TRequisicao& req, const QByteArray& caminho, 
             throw ERequisicao(
                 400, QStringLiteral("Parâmetro inválido"), QStringLiteral("\"segundos\" deve ser um número >= 0"));
         FApi.SetValidadeToken(qint64(segundos.toDouble()));
+        return Ok();
+    }
+    if (caminho == "latencia" && m == "POST") {
+        const QJsonValue ms = CorpoJson(req).object().value(QStringLiteral("ms"));
+        if (!ms.isDouble() || ms.toDouble() < 0 || ms.toDouble() > 600000)
+            throw ERequisicao(
+                400, QStringLiteral("Parâmetro inválido"), QStringLiteral("\"ms\" deve ser um número entre 0 e 600000"));
+        FLatenciaMs = ms.toInt();
         return Ok();
     }
     if (caminho == "usuarios" && m == "POST")

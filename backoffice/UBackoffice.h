@@ -16,8 +16,11 @@ class TBanco;
 class TBackoffice
 {
 public:
-    TBackoffice(TBanco& banco, qint64 validadeTokenSegundos);
+    TBackoffice(TBanco& banco, qint64 validadeTokenSegundos, int latenciaMs = 0);
     TResposta Atende(const TRequisicao& req);
+    // Every answer under /servidor/ leaves this long after its request arrived (the admin calls
+    // answer at once): a store across a WAN, on loopback.
+    void DefineLatencia(int ms) { FLatenciaMs = ms; }
 
 private:
     // A fault waiting for the requests it applies to.
@@ -32,6 +35,7 @@ private:
         int Ms = 0;
     };
 
+    TResposta AtendeSemLatencia(const TRequisicao& req, const QByteArray& caminho, const QByteArray& consulta);
     TResposta Servidor(const TRequisicao& req, const QByteArray& caminho, const QByteArray& consulta);
     TResposta Admin(const TRequisicao& req, const QByteArray& caminho, const QByteArray& consulta);
     TResposta Requisicoes() const;
@@ -44,4 +48,5 @@ private:
     TApi FApi;
     QList<TRequisicao> FRequisicoes;
     QList<TFalha> FFalhas;
+    int FLatenciaMs = 0;
 };

@@ -29,6 +29,7 @@ struct TOpcoes
     bool Demo = true;
     int ItensDemo = 3000;
     bool FimComEntrada = false;
+    int LatenciaMs = 0;
 };
 
 void Escreve(FILE* saida, const QString& linha)
@@ -68,7 +69,10 @@ TOpcoes LeOpcoes(const QCoreApplication& app)
         QStringLiteral("N"), QStringLiteral("3000"));
     const QCommandLineOption fimComEntrada(QStringLiteral("fim-com-entrada"),
         QStringLiteral("Termina quando a entrada padrão se fecha (quando quem o iniciou acaba)."));
-    parser.addOptions({ porta, host, dados, certificados, validade, semente, semDemo, itens, fimComEntrada });
+    const QCommandLineOption latencia(QStringLiteral("latencia"),
+        QStringLiteral("Cada resposta da API sai N ms depois de chegar a requisição (uma loja do outro lado de uma WAN)."),
+        QStringLiteral("MS"), QStringLiteral("0"));
+    parser.addOptions({ porta, host, dados, certificados, validade, semente, semDemo, itens, fimComEntrada, latencia });
     parser.process(app);
 
     TOpcoes o;
@@ -94,6 +98,9 @@ TOpcoes LeOpcoes(const QCoreApplication& app)
     if (!ok || o.ItensDemo < 0)
         throw EBackoffice(QStringLiteral("--itens-demo inválido: %1").arg(parser.value(itens)));
     o.FimComEntrada = parser.isSet(fimComEntrada);
+    o.LatenciaMs = parser.value(latencia).toInt(&ok);
+    if (!ok || o.LatenciaMs < 0 || o.LatenciaMs > 600000)
+        throw EBackoffice(QStringLiteral("--latencia inválida: %1").arg(parser.value(latencia)));
     return o;
 }
 
@@ -134,7 +141,7 @@ int main(int argc, char* argv[])
             if (opcoes.Demo)
                 banco.SemeiaDemo(opcoes.ItensDemo, QDate::currentDate());
         }
-        TBackoffice backoffice(banco, opcoes.ValidadeToken);
+        TBackoffice backoffice(banco, opcoes.ValidadeToken, opcoes.LatenciaMs);
         TServidorHttp servidor(certificados.Tls, [&backoffice](const TRequisicao& r) { return backoffice.Atende(r); });
         if (!servidor.Escuta(opcoes.Host, opcoes.Porta)) {
             Escreve(stderr,

@@ -17,7 +17,7 @@ int main(int argc, char* argv[])
     TAmbienteBancada ambiente;
     QApplication app(argc, argv);
     const TParametros p = TParametros::Le(argc, argv);
-    TServidorBancada servidor(p.Itens);
+    TServidorBancada servidor(p);
     TProgramaBancada programa;
     frmPrincipal->show();
     TClienteNu cliente(servidor.Servidor());
@@ -58,7 +58,8 @@ int main(int argc, char* argv[])
                              .arg(p.Itens)
                              .arg(itens)
                              .arg(p.Rodadas));
-    relatorio.Razao(QStringLiteral("load into the workspace"), tempoPrograma.Mediana(), tempoPiso.Mediana(), QStringLiteral("ms"), 1.3);
+    relatorio.Razao(QStringLiteral("load into the workspace"), tempoPrograma.Mediana(), tempoPiso.Mediana(), QStringLiteral("ms"),
+        p.LatenciaMs > 0 ? 1.1 : 1.3);
     const double mb = 1024.0 * 1024.0;
     relatorio.Razao(QStringLiteral("resident memory taken by the loaded count (vs JSON)"), double(depois - antes) / mb,
         double(bytesJson) / mb, QStringLiteral("MB"), 3.0);

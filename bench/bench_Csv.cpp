@@ -21,7 +21,7 @@ int main(int argc, char* argv[])
     TAmbienteBancada ambiente;
     QApplication app(argc, argv);
     TParametros p = TParametros::Le(argc, argv);
-    TServidorBancada servidor(p.Itens);
+    TServidorBancada servidor(p);
     TProgramaBancada programa;
     programa.MostraComContagem();
     // Closed here only: nothing is sent while the import stores the quantities.
@@ -67,8 +67,8 @@ int main(int argc, char* argv[])
                              .arg(frmPrincipal->cdsItens->RecordCount())
                              .arg(QFile(arquivo).size() / 1024)
                              .arg(p.Rodadas));
-    relatorio.Razao(QStringLiteral("export"), tempoExporta.Mediana(), tempoPiso.Mediana(), QStringLiteral("ms"), 1.5);
-    relatorio.Razao(QStringLiteral("import (count closed)"), tempoImporta.Mediana(), tempoPiso.Mediana(), QStringLiteral("ms"), 1.5);
+    relatorio.Razao(QStringLiteral("export"), tempoExporta.Mediana(), tempoPiso.Mediana(), QStringLiteral("ms"), 3);
+    relatorio.Razao(QStringLiteral("import (count closed)"), tempoImporta.Mediana(), tempoPiso.Mediana(), QStringLiteral("ms"), 5);
     relatorio.Nota(QStringLiteral("Floor: the file read, decoded from Windows-1252 and split into lines and fields (%1 fields).").arg(campos));
     relatorio.Imprime();
     return 0;

@@ -74,7 +74,7 @@ int main(int argc, char* argv[])
     QTemporaryDir pasta;
     const QString arquivoPrograma = pasta.filePath(QStringLiteral("ZelvoDB.db"));
     TDM::DefineArquivoPadrao(arquivoPrograma);
-    TServidorBancada servidor(p.Itens);
+    TServidorBancada servidor(p);
     TProgramaBancada programa;
     if (!DM || DM->Arquivo() != arquivoPrograma || !DM->FalhaAbertura().isEmpty() || !frmPrincipal->Diario())
         throw std::runtime_error("the data module did not open the journal's file");

@@ -17,7 +17,7 @@ int main(int argc, char* argv[])
     TAmbienteBancada ambiente;
     QApplication app(argc, argv);
     const TParametros p = TParametros::Le(argc, argv);
-    TServidorBancada servidor(p.Itens);
+    TServidorBancada servidor(p);
     TProgramaBancada programa;
     frmPrincipal->show();
     TClienteNu cliente(servidor.Servidor());
@@ -48,7 +48,8 @@ int main(int argc, char* argv[])
                              .arg(p.Itens)
                              .arg(corpos.size())
                              .arg(p.Rodadas));
-    relatorio.Razao(QStringLiteral("close the count"), tempoPrograma.Mediana(), tempoPiso.Mediana(), QStringLiteral("ms"), 1.2);
+    relatorio.Razao(QStringLiteral("close the count"), tempoPrograma.Mediana(), tempoPiso.Mediana(), QStringLiteral("ms"),
+        p.LatenciaMs > 0 ? 1.1 : 1.2);
     relatorio.Imprime();
     return 0;
 }

@@ -44,7 +44,7 @@ int main(int argc, char* argv[])
     const int blocosPequenos = 10 * p.Rodadas;
     constexpr int kPorBloco = 50;
 
-    TServidorTeste servidor({ QStringLiteral("--itens-demo"), QStringLiteral("10") });
+    TServidorTeste servidor(QStringList { QStringLiteral("--itens-demo"), QStringLiteral("10") } + p.OpcoesServidor());
     servidor.ConfiguraCliente();
     ReiniciaTransporte();
     const QString token = QJsonDocument::fromJson(MetodoPOST(QStringLiteral("tokens/autenticacao"), QString(),

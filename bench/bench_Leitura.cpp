@@ -264,7 +264,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     FAnterior = qInstallMessageHandler(ContaMensagens);
     const TParametros p = TParametros::Le(argc, argv);
-    TServidorBancada servidor(p.Itens);
+    TServidorBancada servidor(p);
     TProgramaBancada programa;
     programa.MostraComContagem();
     frmPrincipal->activateWindow();

@@ -19,7 +19,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     TParametros p = TParametros::Le(argc, argv);
     const int vezes = std::max(11, p.Rodadas);
-    TServidorBancada servidor(p.Itens);
+    TServidorBancada servidor(p);
     TProgramaBancada programa;
     programa.MostraComContagem();
 

@@ -13,7 +13,7 @@ int main(int argc, char* argv[])
     TAmbienteBancada ambiente;
     QApplication app(argc, argv);
     TParametros p = TParametros::Le(argc, argv);
-    TServidorBancada servidor(p.Itens);
+    TServidorBancada servidor(p);
     TProgramaBancada programa;
     programa.MostraComContagem();
     TClienteNu cliente(servidor.Servidor());
@@ -41,9 +41,12 @@ int main(int argc, char* argv[])
     TRelatorio relatorio(QStringLiteral("Saving one item (type, leave the row, PUT answered) in a count of %1 items; %2 saves")
                              .arg(p.Itens)
                              .arg(tempoPrograma.Quantidade()));
-    relatorio.Razao(QStringLiteral("item save, median"), tempoPrograma.Mediana(), tempoPiso.Mediana(), QStringLiteral("ms"), 1.2);
+    // On loopback the PUT is a fraction of a millisecond and the program's own work shows; across a
+    // WAN the round trip is most of a save.
+    const double alvo = p.LatenciaMs > 0 ? 1.2 : 2.0;
+    relatorio.Razao(QStringLiteral("item save, median"), tempoPrograma.Mediana(), tempoPiso.Mediana(), QStringLiteral("ms"), alvo);
     relatorio.Razao(QStringLiteral("item save, 99th percentile"), tempoPrograma.Percentil(99), tempoPiso.Percentil(99),
-        QStringLiteral("ms"), 1.2);
+        QStringLiteral("ms"), alvo);
     relatorio.Imprime();
     return 0;
 }

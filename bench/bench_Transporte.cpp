@@ -3,6 +3,7 @@
 
 #include "server/UFuncoesHTTP.h"
 #include "support/TestServidor.h"
+#include "support/UBancada.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -46,8 +47,9 @@ int main(int argc, char* argv[])
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     QCoreApplication app(argc, argv);
     const int n = argc > 1 && atoi(argv[1]) > 0 ? atoi(argv[1]) : 1000;
+    const TParametros p = TParametros::Le(argc, argv);
 
-    TServidorTeste servidor({QStringLiteral("--itens-demo"), QStringLiteral("10")});
+    TServidorTeste servidor(QStringList{QStringLiteral("--itens-demo"), QStringLiteral("10")} + p.OpcoesServidor());
     servidor.ConfiguraCliente();
     ReiniciaTransporte();
     const QString token = QJsonDocument::fromJson(
@@ -65,7 +67,10 @@ int main(int argc, char* argv[])
     });
 
     QTextStream out(stdout);
-    out << "Transport: " << n << " sequential GET " << caminho << " to the stand-in on loopback (TLS 1.2)\n";
+    out << "Transport: " << n << " sequential GET " << caminho << " to the stand-in on loopback (TLS 1.2)";
+    if (p.LatenciaMs > 0)
+        out << ", each answered " << p.LatenciaMs << " ms late (the handshake itself is not delayed)";
+    out << "\n";
     out << QStringLiteral("%1 %2 %3 %4\n").arg(QStringLiteral("connection"), -34).arg(QStringLiteral("total ms"), 10).arg(QStringLiteral("median ms"), 10).arg(QStringLiteral("p99 ms"), 10);
     auto linha = [&](const QString& nome, const TMedida& m) {
         out << QStringLiteral("%1 %2 %3 %4\n").arg(nome, -34).arg(m.TotalMs, 10, 'f', 1).arg(m.MedianaMs, 10, 'f', 2).arg(m.P99Ms, 10, 'f', 2);

@@ -37,6 +37,13 @@ double TAmostras::Soma() const
     return std::accumulate(FMs.begin(), FMs.end(), 0.0);
 }
 
+namespace {
+
+// The run's latency, read with its parameters: every report names it in its title.
+int GLatenciaMs = 0;
+
+} // namespace
+
 TRelatorio::TRelatorio(QString titulo)
     : FTitulo(std::move(titulo))
 {
@@ -84,7 +91,10 @@ void TRelatorio::Nota(const QString& texto)
 void TRelatorio::Imprime() const
 {
     QTextStream out(stdout);
-    out << "\n## " << FTitulo << "\n\n";
+    out << "\n## " << FTitulo;
+    if (GLatenciaMs > 0)
+        out << QStringLiteral(" — the stand-in answering %1 ms late, floor included").arg(GLatenciaMs);
+    out << "\n\n";
     out << QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 |\n")
                .arg(QStringLiteral("figure"), -52)
                .arg(QStringLiteral("program"), 12)
@@ -132,13 +142,21 @@ TParametros TParametros::Le(int argc, char* argv[])
             p.Rodadas = std::max(1, atoi(argv[++i]));
         else if (nome == "--itens")
             p.Itens = std::max(1, atoi(argv[++i]));
+        else if (nome == "--latencia")
+            p.LatenciaMs = std::max(0, atoi(argv[++i]));
     }
+    GLatenciaMs = p.LatenciaMs;
     return p;
 }
 
-TServidorBancada::TServidorBancada(int itens)
-    : FItens(itens)
-    , FServidor(std::make_unique<TServidorTeste>(QStringList{QStringLiteral("--itens-demo"), QStringLiteral("10")}))
+QStringList TParametros::OpcoesServidor() const
+{
+    return {QStringLiteral("--latencia"), QString::number(LatenciaMs)};
+}
+
+TServidorBancada::TServidorBancada(const TParametros& p)
+    : FItens(p.Itens)
+    , FServidor(std::make_unique<TServidorTeste>(QStringList{QStringLiteral("--itens-demo"), QStringLiteral("10")} + p.OpcoesServidor()))
 {
     FServidor->ConfiguraCliente();
     Semeia();

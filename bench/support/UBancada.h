@@ -70,11 +70,16 @@ qint64 MemoriaResidente();
 qint64 MemoriaResidenteAposLiberar();
 
 // Parameters of a run, from the command line: --rodadas N (timed repetitions), --itens N (size of
-// the count). Defaults: 3 rounds, 100,000 items.
+// the count), --latencia MS (the stand-in answers every API request MS later, as a store's
+// back-office across a WAN; the floor meets the same stand-in; the reports name it). Defaults: 3 rounds, 100,000 items,
+// 0 ms.
 struct TParametros {
     int Rodadas = 3;
     int Itens = 100000;
+    int LatenciaMs = 0;
     static TParametros Le(int argc, char* argv[]);
+    // The stand-in's command-line options for this run (its latency).
+    QStringList OpcoesServidor() const;
 };
 
 inline const QString kDataHoraBancada = QStringLiteral("05/03/2024 14:30:00");
@@ -84,7 +89,7 @@ inline const QString kDataHoraBancada = QStringLiteral("05/03/2024 14:30:00");
 // holding all of them. The client's settings point at it.
 class TServidorBancada {
 public:
-    explicit TServidorBancada(int itens);
+    explicit TServidorBancada(const TParametros& p);
     ~TServidorBancada();
     // Replaces the catalogue and opens the count again (the closing benchmark closes it).
     void Semeia();

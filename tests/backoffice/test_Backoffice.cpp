@@ -216,6 +216,7 @@ private slots:
     {
         FServidor->LimpaFalhas();
         FServidor->ValidadeToken(28800);
+        FServidor->Latencia(0);
     }
 
     // Demo data first: later tests replace the catalogue.
@@ -246,6 +247,8 @@ private slots:
     void falhaSoOndeCasa();
     void quedaDepoisDeFeita();
     void silencioEDesliga();
+    void latencia_data();
+    void latencia();
     void expiracaoDoToken();
 };
 
@@ -951,6 +954,54 @@ void TestBackoffice::silencioEDesliga()
     FRede.clearConnectionCache();
     QCOMPARE(Get(caminho).Corpo, normal);
     QCOMPARE(Lista(true).size(), 1);
+}
+
+void TestBackoffice::latencia_data()
+{
+    QTest::addColumn<bool>("naLinhaDeComando"); // --latencia, or the admin call on a running server
+    QTest::addColumn<QJsonObject>("falha"); // none when empty
+    QTest::addColumn<int>("minimoMs");
+    QTest::newRow("--latencia") << true << QJsonObject() << 300;
+    QTest::newRow("admin call") << false << QJsonObject() << 300;
+    QTest::newRow("admin call, a fault's delay on top") << false
+                                                        << QJsonObject { { QStringLiteral("tipo"), QStringLiteral("atraso") },
+                                                               { QStringLiteral("ms"), 200 } }
+                                                        << 500;
+}
+
+void TestBackoffice::latencia()
+{
+    QFETCH(bool, naLinhaDeComando);
+    QFETCH(QJsonObject, falha);
+    QFETCH(int, minimoMs);
+    constexpr int kLatenciaMs = 300;
+    std::unique_ptr<TServidorTeste> proprio;
+    if (naLinhaDeComando) {
+        proprio = std::make_unique<TServidorTeste>(QStringList { QStringLiteral("--itens-demo"), QStringLiteral("5"),
+            QStringLiteral("--latencia"), QString::number(kLatenciaMs) });
+    } else {
+        FServidor->Latencia(kLatenciaMs);
+    }
+    TServidorTeste& servidor = proprio ? *proprio : *FServidor;
+    if (!falha.isEmpty())
+        servidor.Falha(falha);
+    servidor.LimpaRequisicoes();
+
+    // A request without a token: its refusal comes late like any answer of the API.
+    QNetworkRequest pedido(QUrl(servidor.Url() + QStringLiteral("empresa/configuracoes")));
+    pedido.setSslConfiguration(servidor.ConfiguracaoTls());
+    pedido.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    QElapsedTimer relogio;
+    relogio.start();
+    std::unique_ptr<QNetworkReply> resposta(FRede.get(pedido));
+    QEventLoop laco;
+    connect(resposta.get(), &QNetworkReply::finished, &laco, &QEventLoop::quit);
+    if (!resposta->isFinished())
+        laco.exec();
+    QVERIFY2(relogio.elapsed() >= minimoMs, qPrintable(QString::number(relogio.elapsed())));
+    QCOMPARE(resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 401);
+    QCOMPARE(resposta->readAll(), TokenInvalido);
+    QCOMPARE(servidor.Requisicoes().size(), 1);
 }
 
 void TestBackoffice::expiracaoDoToken()

@@ -15,6 +15,7 @@
 #include "server/UFuncoesHTTP.h"
 #include "support/TestAmbiente.h"
 #include "support/TestServidor.h"
+#include "ui/UAguarde.h"
 #include "ui/UDataGrid.h"
 #include "ui/UMemTableModel.h"
 
@@ -86,6 +87,8 @@ private slots:
     void cargaQueFalhaVoltaAoNormal_data();
     void cargaQueFalhaVoltaAoNormal();
     void trocaDeFilialRecarrega();
+    void zerarQuantidades_data();
+    void zerarQuantidades();
 
 private:
     std::unique_ptr<TServidorTeste> S;
@@ -107,6 +110,7 @@ void TestCargaEdicao::init()
 
 void TestCargaEdicao::cleanup()
 {
+    RestauraFormatoRegional();
     DestroiJanelas();
     SeamDialogos::Desativa();
     // The program's connections go before the server they talk to.
@@ -553,6 +557,110 @@ void TestCargaEdicao::itemComGradeNaTabela()
             for (const QJsonValue& l : i.toObject().value("variacao").toArray())
                 noServidor += l.toObject().value("quantidade").toDouble();
     QCOMPARE(noServidor, 22.0);
+}
+
+
+void TestCargaEdicao::zerarQuantidades_data()
+{
+    QTest::addColumn<int>("itens");
+    QTest::addColumn<int>("recusada"); // the save the server refuses, from 1; 0: none
+    QTest::addColumn<QString>("total"); // items without a grid, as the wait window writes them
+    QTest::newRow("all saved, thousands in the progress") << 1320 << 0 << "1.011";
+    QTest::newRow("the third save refused") << 40 << 3 << "28";
+}
+
+void TestCargaEdicao::zerarQuantidades()
+{
+    QFETCH(int, itens);
+    QFETCH(int, recusada);
+    QFETCH(QString, total);
+    DefineFormatoRegional(TFormatoRegional::DoLocale(QLocale(QStringLiteral("pt_BR"))));
+    Prepara(itens);
+    Carrega();
+    frmPrincipal->show();
+    TMemTable* t = frmPrincipal->cdsItens;
+    // Sorted by name: the command goes in code order all the same.
+    frmPrincipal->DBGrid1TitleClick(frmPrincipal->dsItens->ColumnOfField("nome"));
+    QMap<qint64, double> antes;
+    QList<qint64> semGrade;
+    for (int i = 0; i < t->RecordCount(); ++i) {
+        const int r = t->RowAt(i);
+        const qint64 codigo = t->FieldByName("codigo")->IntegerAt(r);
+        antes[codigo] = t->FieldByName("quantidade")->FloatAt(r);
+        if (!t->FieldByName("obrigagrade")->ValueAt(r).toBool())
+            semGrade << codigo;
+    }
+    std::sort(semGrade.begin(), semGrade.end());
+    QCOMPARE(QString::number(semGrade.size()), QString(total).remove(u'.'));
+    S->LimpaRequisicoes();
+    if (recusada > 0) {
+        S->Falhas({QJsonObject{{"tipo", "atraso"}, {"ms", 0}, {"caminho", "atualizaitemcontagem"}, {"vezes", recusada - 1}},
+            QJsonObject{{"tipo", "status"}, {"status", 400}, {"caminho", "atualizaitemcontagem"},
+                {"corpo", R"([{"mensagemusuario":"Item bloqueado","mensagemdesenvolvedor":"x"}])"}}});
+    }
+
+    // The wait window's text, each time it changes, as seen while the saves wait for their answers.
+    QStringList textos;
+    bool gradeLigada = false; // the item grid followed the walk while a save waited
+    QTimer olho;
+    olho.setInterval(0);
+    connect(&olho, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* a = qobject_cast<TFrmAguarde*>(w); a && a->isVisible() && (textos.isEmpty() || textos.last() != a->Texto()))
+                textos << a->Texto();
+        gradeLigada = gradeLigada || (textos.size() > 1 && !t->ControlsDisabled());
+    });
+    olho.start();
+    SeamDialogos::EnfileiraResposta(true);
+    QString erro;
+    try {
+        frmPrincipal->ZerarQuantidadesClick();
+    } catch (const std::exception& e) {
+        erro = MensagemDe(e);
+    }
+    olho.stop();
+
+    const int salvos = recusada > 0 ? recusada : int(semGrade.size());
+    // From 0 when the window comes up, then the save under way.
+    QStringList esperados;
+    for (int k = 0; k <= salvos; ++k)
+        esperados << QStringLiteral("Zerando quantidades... %1/%2").arg(FormatFloat("###,##0", k), total);
+    QCOMPARE(textos, esperados);
+    QVERIFY(!gradeLigada);
+    QVERIFY(!t->ControlsDisabled());
+    QVERIFY(!frmPrincipal->cdsVariacao->ControlsDisabled());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<TFrmAguarde*>(w) || !w->isVisible());
+    QCOMPARE(erro, recusada > 0 ? QString("Item bloqueado") : QString());
+
+    // One update per item without a grid, in code order, each with the item's lines at zero; the
+    // refused one ends the command.
+    const QList<TServidorTeste::TRequisicao> enviadas = S->Requisicoes("atualizaitemcontagem");
+    QCOMPARE(enviadas.size(), salvos);
+    for (int k = 0; k < salvos; ++k) {
+        const QJsonObject item = QJsonDocument::fromJson(enviadas[k].Corpo).object().value("itens").toArray().at(0).toObject();
+        QCOMPARE(qint64(item.value("codigo").toDouble()), semGrade[k]);
+        const QJsonArray linhas = item.value("variacao").toArray();
+        QCOMPARE(linhas.size(), 1);
+        QCOMPARE(linhas[0].toObject().value("quantidade").toDouble(), 0.0);
+    }
+    // The rows before the refused one are zeroed; it stays in editing with its zero, the current
+    // row; the rest and the items with a grid keep their quantities.
+    if (recusada > 0) {
+        QCOMPARE(t->State(), TTableState::Edit);
+        QCOMPARE(t->FieldByName("codigo")->AsInteger(), semGrade[recusada - 1]);
+        QCOMPARE(t->FieldByName("quantidade")->AsFloat(), 0.0);
+        QCOMPARE(frmPrincipal->DBGrid1->currentIndex().row(), t->RecNo() - 1);
+        t->Cancel();
+    } else {
+        QCOMPARE(t->State(), TTableState::Browse);
+    }
+    for (auto [codigo, quantidade] : antes.asKeyValueRange()) {
+        const int i = int(semGrade.indexOf(codigo));
+        const double esperada = i >= 0 && i < salvos - (recusada > 0 ? 1 : 0) ? 0.0 : quantidade;
+        QVERIFY(t->Locate("codigo", codigo));
+        QCOMPARE(t->FieldByName("quantidade")->AsFloat(), esperada);
+    }
 }
 
 #include "test_CargaEdicao.moc"

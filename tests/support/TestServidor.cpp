@@ -197,6 +197,12 @@ void TServidorTeste::ValidadeToken(int segundos)
         QJsonDocument(QJsonObject { { QStringLiteral("segundos"), segundos } }).toJson(QJsonDocument::Compact));
 }
 
+void TServidorTeste::Latencia(int ms)
+{
+    Admin("POST", QStringLiteral("latencia"),
+        QJsonDocument(QJsonObject { { QStringLiteral("ms"), ms } }).toJson(QJsonDocument::Compact));
+}
+
 QJsonObject TServidorTeste::Semeia(const QJsonObject& parametros)
 {
     return QJsonDocument::fromJson(

@@ -66,6 +66,8 @@ public:
     void LimpaFalhas();
     void ExpiraTokens();
     void ValidadeToken(int segundos); // for tokens issued from now on
+    // Every answer under /servidor/ from now on leaves ms after its request arrived (0: at once).
+    void Latencia(int ms);
     // Replaces a company's catalogue (and drops its counts); see backoffice/README.md.
     QJsonObject Semeia(const QJsonObject& parametros);
     // The stored counts of a branch, each with its items (or only the item of that code).

@@ -317,6 +317,10 @@ private:
     void LimpaLeitura();
     void RecalculaContados();
     void AtualizaProgresso();
+    // A label whose text changes at every item saved keeps the size of its widest text: a text of
+    // another width would lay the whole window out again, and repaint what moved, while the save
+    // waits for the server.
+    static void TamanhoDoMaisLargo(QLabel* rotulo, const QString& maisLargo);
     void AvisoLeitura(const QString& texto, bool erro);
     void RegistraLeitura(const TLeituraFeita& leitura);
     void ListaLeitura(const QString& texto); // on top of the last five scans

@@ -51,8 +51,11 @@ void TfrmPrincipal::ImportardeCSV1Click()
         TControlesDesligados semGradeItens(cdsItens);
         TControlesDesligados semGradeVariacoes(cdsVariacao);
         const QStringList linhas = LeLinhasArquivo(*arquivo);
-        const auto progresso = [&aguarde](qsizetype i, qsizetype n) {
-            aguarde.Texto(QStringLiteral("Aguarde... Carregando itens %1/%2").arg(i).arg(n));
+        // Once a line: put together without arg(), whose parsing of the pattern cost more than the
+        // line's own work.
+        const QString deTotal = u'/' + QString::number(linhas.size() - 1);
+        const auto progresso = [&aguarde, &deTotal](qsizetype i, qsizetype) {
+            aguarde.Texto(QStringLiteral("Aguarde... Carregando itens ") + QString::number(i) + deTotal);
         };
         try {
             ImportaLinhasCsv(linhas, *cdsItens, progresso, resultado);

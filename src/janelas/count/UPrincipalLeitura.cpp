@@ -96,6 +96,8 @@ void TfrmPrincipal::MontaLeitura()
     lblProgresso = new QLabel(pnlLeitura);
     lblProgresso->setObjectName(QStringLiteral("lblProgresso"));
     lblProgresso->setFont(FonteSailec(15, true));
+    TamanhoDoMaisLargo(lblProgresso, QStringLiteral("Contados: ") + FormatFloat(QStringLiteral("###,##0"), 9999999)
+        + QStringLiteral(" de ") + FormatFloat(QStringLiteral("###,##0"), 9999999));
     cbSoNaoContados = new QCheckBox(QStringLiteral("Só não contados"), pnlLeitura);
     cbSoNaoContados->setObjectName(QStringLiteral("cbSoNaoContados"));
     cbSoNaoContados->setFocusPolicy(Qt::NoFocus);

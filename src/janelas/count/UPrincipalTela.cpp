@@ -62,6 +62,14 @@ QFrame* PainelComando(QWidget* pai, const QString& nomePainel, TBotaoImagem*& bo
 
 } // namespace
 
+void TfrmPrincipal::TamanhoDoMaisLargo(QLabel* rotulo, const QString& maisLargo)
+{
+    const QString texto = rotulo->text();
+    rotulo->setText(maisLargo);
+    rotulo->setFixedSize(rotulo->sizeHint());
+    rotulo->setText(texto);
+}
+
 void TfrmPrincipal::MontaTela()
 {
     setWindowTitle(QStringLiteral("Zelvo - Quantara"));
@@ -225,6 +233,8 @@ void TfrmPrincipal::MontaRodape()
         QStringLiteral(":/assets/icones/outros.svg"), QString(), 44);
     lblTotalInventario = Rotulo(pnlRodape, QStringLiteral("lblTotalInventario"), QString(), FonteSailec(19), Cores::AzulEscuro);
     lblTotalInventario->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    TamanhoDoMaisLargo(lblTotalInventario,
+        FormatFloat(cdsItens->AggregateByName(QStringLiteral("totalinventario"))->DisplayFormat, 999999999999.99));
     lblPendentes = Rotulo(pnlRodape, QStringLiteral("lblPendentes"), QString(), FonteSailec(14), QColor(0xC6, 0x28, 0x28));
     lblPendentes->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblPendentes->setVisible(false);

@@ -2,6 +2,7 @@
 #include "count/UPrincipal.h"
 
 #include "common/UDialogos.h"
+#include "common/URegional.h"
 #include "data/UMemTable.h"
 
 #include <functional>
@@ -46,9 +47,25 @@ void TfrmPrincipal::ZerarQuantidadesClick()
         return;
     cdsItens->SetIndexFieldNames(QStringLiteral("codigo"));
     const TMemField* quantidade = cdsItens->FieldByName(QStringLiteral("quantidade"));
+    // The items without a grid in view are the ones zeroed (an item with a grid has its quantity
+    // read-only): the progress counts those.
+    const TMemField* grade = cdsItens->FieldByName(QStringLiteral("obrigagrade"));
+    int total = 0;
+    for (int i = 0; i < cdsItens->RecordCount(); ++i)
+        total += grade->IntegerAt(cdsItens->RowAt(i)) == 0 ? 1 : 0;
+    const QString deTotal = u'/' + FormatFloat(QStringLiteral("###,##0"), total);
+    TAguardeEscopo aguarde(QStringLiteral("Zerando quantidades... 0") + deTotal);
+    // Each save is a request; the grids neither follow every row nor repaint while it waits, and
+    // show where the walk ended, also when a save fails (that row stays in editing with its zero).
+    TControlesDesligados semGradeItens(cdsItens);
+    TControlesDesligados semGradeVariacoes(cdsVariacao);
+    int zerados = 0;
     PercorreLinhas(*cdsItens, [&] {
-        if (!quantidade->ReadOnly())
-            Zera(*cdsItens);
+        if (quantidade->ReadOnly())
+            return;
+        ++zerados;
+        aguarde.Texto(QStringLiteral("Zerando quantidades... ") + FormatFloat(QStringLiteral("###,##0"), zerados) + deTotal);
+        Zera(*cdsItens);
     });
 }
 
@@ -73,6 +90,8 @@ void TfrmPrincipal::Zerarquantidadesdetodosprodutos1Click()
             F->SetAtualizaItensServidor(true);
         }
     } restaura{this};
+    // The lines follow every item walked: their grid would be laid out again for each one.
+    TControlesDesligados semGradeVariacoes(cdsVariacao);
     // A sort by quantity (or total cost) would reorder the rows at every zero: the walk goes in the
     // order the rows were added, and the user's sort is back at the end.
     TOrdemSuspensa ordem(cdsItens);

@@ -48,13 +48,18 @@ TFrmAguarde::TFrmAguarde(QWidget* parent)
 void TFrmAguarde::DefineTexto(const QString& texto)
 {
     FTexto = TextoDoMemo(texto);
-    if (!FAtualiza->isActive())
-        FAtualiza->start();
+    if (FAtualiza->isActive())
+        return;
+    // Work that waits for the server at every step (an item saved per row) turns an event loop per
+    // step: the memo is laid out at most once an interval, not at every turn.
+    const qint64 desde = FUltimaExibicao.isValid() ? FUltimaExibicao.elapsed() : kIntervaloTextoMs;
+    FAtualiza->start(int(qMax<qint64>(0, kIntervaloTextoMs - desde)));
 }
 
 void TFrmAguarde::MostraTexto()
 {
     FAtualiza->stop();
+    FUltimaExibicao.start();
     if (MmMensagem->toPlainText() != FTexto)
         MmMensagem->setPlainText(FTexto);
 }

@@ -5,6 +5,8 @@
 
 #include "ui/UMensagem.h"
 
+#include <QElapsedTimer>
+
 #include <functional>
 
 class QTimer;
@@ -20,9 +22,11 @@ public:
     QPlainTextEdit* MmMensagem;
 
     // The text of the work's current step ("\r\n" breaks a line). The memo takes it when it is
-    // shown, or at the next turn of an event loop (a request waiting for its answer): laying a text
-    // out costs more than many steps of the work, and a text no one saw needs no layout.
+    // shown, or at a turn of an event loop (a request waiting for its answer) once
+    // kIntervaloTextoMs have passed since it last took one: laying a text out costs more than many
+    // steps of the work, and a text no one saw needs no layout.
     void DefineTexto(const QString& texto);
+    static constexpr qint64 kIntervaloTextoMs = 50;
     const QString& Texto() const { return FTexto; }
     void MostraTexto(); // into the memo now
 
@@ -43,6 +47,7 @@ private:
     void DefineModalidade(Qt::WindowModality modalidade);
     QString FTexto;
     QTimer* FAtualiza;
+    QElapsedTimer FUltimaExibicao; // since the memo last took the text
     std::function<void()> FCancela;
     Qt::WindowModality FModalidadeAnterior = Qt::NonModal;
 };

@@ -233,6 +233,57 @@ void TDataGrid::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
 }
 
+template <typename F> void TDataGrid::MudaFoco(F&& padrao)
+{
+    // Qt 6.4 repaints the whole grid and its viewport when the grid gains or loses the focus, and
+    // the grid loses and regains it around every cell editor: at each item saved, ~100 cells laid
+    // out again while the save waits for the server. What the focus changes is drawn on the current
+    // cell (its focus frame), on the selected cells (active or inactive highlight) and on the frame.
+    // The updates Qt asks for are left out (the attribute, unlike setUpdatesEnabled, asks for no
+    // repaint of its own when it is put back), and those parts are asked for instead.
+    const bool grade = !testAttribute(Qt::WA_UpdatesDisabled);
+    const bool area = !viewport()->testAttribute(Qt::WA_UpdatesDisabled);
+    {
+        struct TSemPintura {
+            QWidget* W;
+            bool Liga;
+            TSemPintura(QWidget* w, bool liga)
+                : W(w)
+                , Liga(liga)
+            {
+                if (Liga)
+                    W->setAttribute(Qt::WA_UpdatesDisabled, true);
+            }
+            ~TSemPintura()
+            {
+                if (Liga)
+                    W->setAttribute(Qt::WA_UpdatesDisabled, false);
+            }
+        } semGrade(this, grade), semArea(viewport(), area);
+        padrao();
+    }
+    if (!grade || !area)
+        return;
+    const QRect dentro = rect().adjusted(frameWidth(), frameWidth(), -frameWidth(), -frameWidth());
+    if (frameWidth() > 0)
+        update(QRegion(rect()).subtracted(dentro));
+    if (currentIndex().isValid())
+        update(currentIndex());
+    if (selectionModel())
+        for (const QModelIndex& i : selectionModel()->selectedIndexes())
+            update(i);
+}
+
+void TDataGrid::focusInEvent(QFocusEvent* event)
+{
+    MudaFoco([&] { QTableView::focusInEvent(event); });
+}
+
+void TDataGrid::focusOutEvent(QFocusEvent* event)
+{
+    MudaFoco([&] { QTableView::focusOutEvent(event); });
+}
+
 void TDataGrid::ClickEditButton()
 {
     const TGridColumn* col = SelectedColumn();

@@ -57,6 +57,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void commitData(QWidget* editor) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
@@ -85,6 +87,9 @@ private:
     static std::optional<QString> PerguntaDe(std::exception_ptr falha);
 
     void SincronizaComTabela();
+    // Runs Qt's own handling of a focus change without its repaint of the whole grid, and repaints
+    // only what the focus shows on: the current and selected cells, and the frame.
+    template <typename F> void MudaFoco(F&& padrao);
 };
 
 // Draws the ellipsis button of a column on the current row and opens editors that follow the

@@ -112,6 +112,15 @@ QString SoComCaracteresAnsi(const QString& texto)
 // A text field as the file can carry it: no separator and no line break inside.
 QString CampoDeTexto(QString texto)
 {
+    // Nearly every name and bar code is clean: it goes out shared, with no copy made.
+    const auto limpo = [&texto] {
+        for (const QChar c : std::as_const(texto))
+            if (c == u';' || c == u'\r' || c == u'\n')
+                return false;
+        return true;
+    };
+    if (limpo())
+        return texto;
     texto.remove(u';');
     texto.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     texto.replace(u'\r', u' ');
@@ -334,7 +343,7 @@ void ImportaLinhasCsv(const QStringList& linhas, TMemTable& itens,
                         .arg(MensagemDe(e).simplified()));
                 throw;
             }
-            resultado.Relatorio.append(QStringLiteral("Atualizei o item: %1").arg(codite));
+            resultado.Relatorio.append(QStringLiteral("Atualizei o item: ") + QString::number(codite));
             atualizados.insert(codite);
         }
         resultado.Atualizados = atualizados.size();
