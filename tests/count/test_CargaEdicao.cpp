@@ -68,6 +68,17 @@ QList<TItemServidor> ItensEsperados(const QString& token)
     return itens;
 }
 
+// The sum of an item's lines in the counts the stand-in keeps for it.
+double LinhasNoServidor(const QJsonArray& contagens)
+{
+    double soma = 0;
+    for (const QJsonValue& c : contagens)
+        for (const QJsonValue& i : c.toObject().value("itens").toArray())
+            for (const QJsonValue& l : i.toObject().value("variacao").toArray())
+                soma += l.toObject().value("quantidade").toDouble();
+    return soma;
+}
+
 } // namespace
 
 class TestCargaEdicao : public QObject {
@@ -340,13 +351,7 @@ void TestCargaEdicao::itemComGradeNaJanelaDeVariacoes()
     QVERIFY(itens->FieldByName("quantidade")->ReadOnly());
     QCOMPARE(frmPrincipal->SentidoAlteracaoQtde(), saItemToVar);
     // The server holds the same sum.
-    double noServidor = 0;
-    const QJsonArray guardado = S->Contagens(12345678, 1, itens->FieldByName("codigo")->AsInteger());
-    for (const QJsonValue& c : guardado)
-        for (const QJsonValue& i : c.toObject().value("itens").toArray())
-            for (const QJsonValue& l : i.toObject().value("variacao").toArray())
-                noServidor += l.toObject().value("quantidade").toDouble();
-    QCOMPARE(noServidor, digitadas + ocultas);
+    QCOMPARE(LinhasNoServidor(S->Contagens(12345678, 1, itens->FieldByName("codigo")->AsInteger())), digitadas + ocultas);
 }
 
 void TestCargaEdicao::itemSemLinhasFicaDeFora()
@@ -551,12 +556,7 @@ void TestCargaEdicao::itemComGradeNaTabela()
     for (int q : {1, 2, 3, 4, 5, 7})
         QVERIFY2(corpo.contains(QString("\"quantidade\": %1}").arg(q)), qPrintable(corpo));
     QCOMPARE(itens->FieldByName("quantidade")->AsFloat(), 22.0);
-    double noServidor = 0;
-    for (const QJsonValue& c : S->Contagens(12345678, 1, itens->FieldByName("codigo")->AsInteger()))
-        for (const QJsonValue& i : c.toObject().value("itens").toArray())
-            for (const QJsonValue& l : i.toObject().value("variacao").toArray())
-                noServidor += l.toObject().value("quantidade").toDouble();
-    QCOMPARE(noServidor, 22.0);
+    QCOMPARE(LinhasNoServidor(S->Contagens(12345678, 1, itens->FieldByName("codigo")->AsInteger())), 22.0);
 }
 
 

@@ -7,6 +7,7 @@
 #include "count/UQuantidadeDigitada.h"
 #include "data/UExactSum.h"
 #include "data/UMemTable.h"
+#include "ui/UDataGrid.h"
 #include "ui/UMemTableModel.h"
 
 #include <QApplication>
@@ -565,8 +566,7 @@ bool TDelegadoMatriz::eventFilter(QObject* editor, QEvent* event)
         if (edit && FGrade->TeclaDoEditor(edit, tecla->key(), tecla->modifiers()))
             return true;
         // An Alt+letter that ran no command types nothing in the cell.
-        const Qt::KeyboardModifiers m = tecla->modifiers();
-        if ((m & Qt::AltModifier) && !(m & Qt::ControlModifier) && !tecla->text().isEmpty() && tecla->text().at(0).isPrint())
+        if (TeclaDeComando(tecla))
             return true;
     }
     return QStyledItemDelegate::eventFilter(editor, event);

@@ -16,19 +16,13 @@
 #include <QStyle>
 #include <QTimer>
 
-namespace {
-
-// Alt with a printable key is a command's key (AltGr, which types characters, comes with Ctrl on
-// Windows and without Alt elsewhere). One that reaches a cell editor claimed no command: its button
-// is hidden or disabled, or there is none. (The view itself never types a modified key.)
 bool TeclaDeComando(const QKeyEvent* evento)
 {
+    // The view itself never types a modified key.
     const Qt::KeyboardModifiers m = evento->modifiers();
     return (m & Qt::AltModifier) && !(m & Qt::ControlModifier) && !evento->text().isEmpty()
         && evento->text().at(0).isPrint();
 }
-
-} // namespace
 
 TDataGrid::TDataGrid(QWidget* parent)
     : QTableView(parent)

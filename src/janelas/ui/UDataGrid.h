@@ -19,8 +19,14 @@
 #include <functional>
 #include <optional>
 
+class QKeyEvent;
 class TMemTableModel;
 struct TGridColumn;
+
+// Alt with a printable key: a command's key (AltGr, which types characters, comes with Ctrl on
+// Windows and without Alt elsewhere). One that reaches a cell editor claimed no command, and types
+// nothing there.
+bool TeclaDeComando(const QKeyEvent* evento);
 
 class TDataGrid : public QTableView {
     Q_OBJECT
