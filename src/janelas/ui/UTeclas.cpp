@@ -75,6 +75,10 @@ QString PaginaDaJanela(const QString& janela)
 
 QString PaginaDeTeclas()
 {
+    // As the keyboard says them: "Enter" and "Esc".
+    const auto tecla = [](QKeyCombination t) {
+        return TextoDaTecla(t).replace(QStringLiteral("Return"), QStringLiteral("Enter")).replace(QStringLiteral("Escape"), QStringLiteral("Esc"));
+    };
     QStringList linhas{QStringLiteral("# Teclas de atalho"), QString(),
         QStringLiteral("Cada janela tem as suas teclas. As teclas com Alt também aparecem na dica do botão: "
                        "pare o ponteiro do mouse sobre ele. F1 abre este guia em qualquer janela.")};
@@ -82,16 +86,16 @@ QString PaginaDeTeclas()
         QStringList teclas;
         for (const TAtalho& a : kAtalhos)
             if (qstrcmp(a.Janela, j.Objeto) == 0)
-                teclas << QStringLiteral("| %1 | %2 |").arg(TextoDaTecla(a.Tecla), QString::fromUtf8(a.Comando));
+                teclas << QStringLiteral("| %1 | %2 |").arg(tecla(a.Tecla), QString::fromUtf8(a.Comando));
         for (const TTeclaComando& c : kTeclas)
             if (qstrcmp(c.Janela, j.Objeto) == 0)
                 teclas << QStringLiteral("| %1 | \"%2\": %3 |")
-                              .arg(TextoDaTecla(c.Tecla), QString::fromUtf8(c.Comando), QString::fromUtf8(c.Dica));
+                              .arg(tecla(c.Tecla), QString::fromUtf8(c.Comando), QString::fromUtf8(c.Dica));
         linhas << QString() << QStringLiteral("## ") + QString::fromUtf8(j.Nome) << QString()
                << QStringLiteral("| Tecla | O que faz |") << QStringLiteral("|---|---|");
         for (const TAtalho& a : kAtalhos)
             if (qstrcmp(a.Janela, "*") == 0)
-                linhas << QStringLiteral("| %1 | %2 |").arg(TextoDaTecla(a.Tecla), QString::fromUtf8(a.Comando));
+                linhas << QStringLiteral("| %1 | %2 |").arg(tecla(a.Tecla), QString::fromUtf8(a.Comando));
         linhas << teclas;
     }
     linhas << QString() << QStringLiteral("[Voltar ao índice](index.md)") << QString();
