@@ -164,31 +164,11 @@ private:
         else
             janela->close();
     }
-    // Answers a question "Não", after its picture if it has a name.
-    void Pergunta(const QString& nome)
+    // The next window's picture, then the window closed doing nothing ("Não" to a question).
+    void Fotografa(const QString& nome)
     {
         NaProximaModal([this, nome](QWidget* janela) {
-            if (!nome.isEmpty())
-                Salva(janela, nome);
-            Clica(janela, "BtnNao");
-        });
-    }
-    void Fecha(const QString& nome)
-    {
-        NaProximaModal([this, nome](QWidget* janela) {
-            if (!nome.isEmpty())
-                Salva(janela, nome);
-            if (auto* d = qobject_cast<QDialog*>(janela))
-                d->reject();
-            else
-                janela->close();
-        });
-    }
-    void Mensagem(const QString& nome)
-    {
-        NaProximaModal([this, nome](QWidget* janela) {
-            if (!nome.isEmpty())
-                Salva(janela, nome);
+            Salva(janela, nome);
             Dispensa(janela);
         });
     }
@@ -349,10 +329,10 @@ void TRoteiro::Executa()
     }
 
     // The questions of closing and zeroing, answered "Não".
-    Pergunta(QStringLiteral("encerrar.png"));
+    Fotografa(QStringLiteral("encerrar.png"));
     ExecutaProtegido([] { frmPrincipal->pngEncerraClick(); });
     AguardaOcioso();
-    Pergunta(QStringLiteral("zerar.png"));
+    Fotografa(QStringLiteral("zerar.png"));
     ExecutaProtegido([] { frmPrincipal->ZerarQuantidadesClick(); });
     AguardaOcioso();
 
@@ -383,7 +363,7 @@ void TRoteiro::Executa()
                 janela->close();
             }
         });
-        Mensagem(QStringLiteral("importar.png"));
+        Fotografa(QStringLiteral("importar.png"));
         ExecutaProtegido([] { frmPrincipal->ImportardeCSV1Click(); });
         AguardaOcioso();
         QFile::remove(csv);

@@ -97,11 +97,6 @@ QString TModeloMatriz::TotalTexto(int linha, int coluna) const
     return FloatToStr(soma.Value());
 }
 
-double TModeloMatriz::TotalDoItem() const
-{
-    return FVariacao && !FMatriz.Vazia() ? StrToFloat(TotalTexto(-1, -1)) : 0.0;
-}
-
 QVariant TModeloMatriz::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || !FVariacao || FMatriz.Vazia())

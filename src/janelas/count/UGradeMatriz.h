@@ -51,8 +51,6 @@ public:
     void Grava(const QModelIndex& index, const QString& texto, bool confirmado);
     // Adds quantidade to the cell's line (a scan), stored the same way.
     void Soma(const QModelIndex& index, double quantidade);
-    // The item's total, as its quantity will be set when the window closes.
-    double TotalDoItem() const;
 
 private:
     QPointer<TMemTable> FVariacao;

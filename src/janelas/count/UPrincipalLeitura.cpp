@@ -288,9 +288,8 @@ void TfrmPrincipal::ProcessaLeitura()
         AvisoLeitura(QStringLiteral("Leitura inválida: ") + texto.trimmed(), true);
         return;
     }
-    // A bar code read into the multiplier ("7890000000062*...") is not a quantity anyone counted.
-    if (leitura->Quantidade >= 1e7) {
-        AvisoLeitura(QStringLiteral("Quantidade muito alta: ") + FormatFloat(QStringLiteral("###,##0.##"), leitura->Quantidade), true);
+    if (const std::optional<QString> recusa = RecusaDoMultiplicador(*leitura)) {
+        AvisoLeitura(*recusa, true);
         return;
     }
     const int linha = FIndiceLeitura->Procura(leitura->Codigo);

@@ -42,9 +42,8 @@ std::optional<TGradeMatriz::TLeituraCelula> LeituraNaCelula(const QString& texto
     TMemTable* itens = frmPrincipal->cdsItens;
     const QString barras = itens->FieldByName(QStringLiteral("barras"))->AsString().trimmed();
     if (!barras.isEmpty() && leitura->Codigo == barras) {
-        if (leitura->Quantidade >= 1e7)
-            return TGradeMatriz::TLeituraCelula{std::nullopt,
-                QStringLiteral("Quantidade muito alta: ") + FormatFloat(QStringLiteral("###,##0.##"), leitura->Quantidade)};
+        if (const std::optional<QString> recusa = RecusaDoMultiplicador(*leitura))
+            return TGradeMatriz::TLeituraCelula{std::nullopt, *recusa};
         return TGradeMatriz::TLeituraCelula{leitura->Quantidade, QString()};
     }
     const TIndiceLeitura* indice = frmPrincipal->IndiceLeitura();

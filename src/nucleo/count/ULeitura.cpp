@@ -65,6 +65,13 @@ std::optional<qint64> ComoCodigo(const QString& texto)
 }
 } // namespace
 
+std::optional<QString> RecusaDoMultiplicador(const TLeitura& leitura)
+{
+    if (leitura.Quantidade < 1e7)
+        return std::nullopt;
+    return QStringLiteral("Quantidade muito alta: ") + FormatFloat(QStringLiteral("###,##0.##"), leitura.Quantidade);
+}
+
 int TIndiceLeitura::Procura(const QString& codigo) const
 {
     const auto b = FPorBarras.constFind(codigo);

@@ -19,6 +19,9 @@ struct TLeitura {
 };
 // Empty or unusable text (a multiplier that is not a positive number, nothing after "*"): nothing.
 std::optional<TLeitura> LeLeitura(const QString& texto);
+// A multiplier of eight digits or more is a bar code read into it, not a quantity anyone counted:
+// what to tell the user ("Quantidade muito alta: 7.890.000.000.062"); nothing for an ordinary one.
+std::optional<QString> RecusaDoMultiplicador(const TLeitura& leitura);
 
 class TIndiceLeitura {
 public:
