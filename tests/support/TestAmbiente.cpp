@@ -1,18 +1,24 @@
 #include "support/TestAmbiente.h"
 
+#include "app/UAplicacao.h"
 #include "app/UClassesZelvo.h"
 #include "app/UDM.h"
 #include "count/UPrincipal.h"
+#include "common/UDialogos.h"
 #include "data/UMemTable.h"
 #include "server/UFuncoesHTTP.h"
 #include "ui/UDataGrid.h"
 #include "ui/UMemTableModel.h"
+#include "ui/UMensagem.h"
+#include "ui/UPergunta.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -85,4 +91,26 @@ bool DigitaNaGrade(TDataGrid* grade, int linha, int coluna, const QString& texto
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();
     return true;
+}
+
+TJanelasSemServidor::TJanelasSemServidor()
+{
+    ReiniciaTerminoAplicacao();
+    SeamDialogos::Ativa();
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ZelvoPDV"))
+        .setValue(QStringLiteral("URLBase"), QStringLiteral("https://127.0.0.1:9/servidor/"));
+    ReiniciaTransporte();
+    CriaJanelas();
+    FPergunta = std::make_unique<TFrmPergunta>();
+    FMensagem = std::make_unique<TFrmMensagem>();
+    FMensagem->TempoFechamento->stop();
+}
+
+TJanelasSemServidor::~TJanelasSemServidor()
+{
+    FMensagem.reset();
+    FPergunta.reset();
+    DestroiJanelas();
+    SeamDialogos::Desativa();
+    ReiniciaTransporte();
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTest>
 
+#include <memory>
+
 // Folder of this test's private home (settings, runtime, data), set by the test runner.
 QString PastaTeste();
 
@@ -21,6 +23,23 @@ class TDataGrid;
 // Types texto in the grid's cell as a user does (the first key opens the cell editor) and confirms
 // it with Enter; false when no cell editor opened.
 bool DigitaNaGrade(TDataGrid* grade, int linha, int coluna, const QString& texto);
+
+class TFrmPergunta;
+class TFrmMensagem;
+// Every window of the program, with no server behind them (the address points where nothing
+// answers, so a request sent by mistake fails at once) and the dialogs' seam on; a question and a
+// message window stand for those the program makes for each call. All of it goes with the object.
+class TJanelasSemServidor {
+public:
+    TJanelasSemServidor();
+    ~TJanelasSemServidor();
+    TJanelasSemServidor(const TJanelasSemServidor&) = delete;
+    TJanelasSemServidor& operator=(const TJanelasSemServidor&) = delete;
+
+private:
+    std::unique_ptr<TFrmPergunta> FPergunta;
+    std::unique_ptr<TFrmMensagem> FMensagem;
+};
 
 // Runs a test object as QTEST_MAIN does, but for the offscreen platform's notes that it cannot
 // stack windows, hand size hints to a window system or give a popup menu the keyboard ("This plugin

@@ -65,33 +65,19 @@ private slots:
     void f1AbreAPaginaDaJanela();
 
 private:
-    std::unique_ptr<TFrmPergunta> FPergunta;
-    std::unique_ptr<TFrmMensagem> FMensagem;
+    std::unique_ptr<TJanelasSemServidor> FJanelas;
 };
 
 void TestManual::init()
 {
-    ReiniciaTerminoAplicacao();
-    SeamDialogos::Ativa();
-    // No server answers here: a window that asks one for its lists fails at once.
-    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ZelvoPDV"))
-        .setValue(QStringLiteral("URLBase"), QStringLiteral("https://127.0.0.1:9/servidor/"));
-    ReiniciaTransporte();
-    CriaJanelas();
-    FPergunta = std::make_unique<TFrmPergunta>();
-    FMensagem = std::make_unique<TFrmMensagem>();
-    FMensagem->TempoFechamento->stop();
+    FJanelas = std::make_unique<TJanelasSemServidor>();
 }
 
 void TestManual::cleanup()
 {
     if (TfrmAjuda* ajuda = AjudaAberta())
         delete ajuda;
-    FMensagem.reset();
-    FPergunta.reset();
-    DestroiJanelas();
-    SeamDialogos::Desativa();
-    ReiniciaTransporte();
+    FJanelas.reset();
 }
 
 void TestManual::figurasEPaginas()

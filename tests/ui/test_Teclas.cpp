@@ -85,32 +85,17 @@ private slots:
     void teclaDaPergunta();
 
 private:
-    // The question and message windows are made for each call; one of each stands for them here.
-    std::unique_ptr<TFrmPergunta> FPergunta;
-    std::unique_ptr<TFrmMensagem> FMensagem;
+    std::unique_ptr<TJanelasSemServidor> FJanelas;
 };
 
 void TestTeclas::init()
 {
-    ReiniciaTerminoAplicacao();
-    SeamDialogos::Ativa();
-    // No server answers here: a request sent by mistake fails at once.
-    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ZelvoPDV"))
-        .setValue(QStringLiteral("URLBase"), QStringLiteral("https://127.0.0.1:9/servidor/"));
-    ReiniciaTransporte();
-    CriaJanelas();
-    FPergunta = std::make_unique<TFrmPergunta>();
-    FMensagem = std::make_unique<TFrmMensagem>();
-    FMensagem->TempoFechamento->stop();
+    FJanelas = std::make_unique<TJanelasSemServidor>();
 }
 
 void TestTeclas::cleanup()
 {
-    FMensagem.reset();
-    FPergunta.reset();
-    DestroiJanelas();
-    SeamDialogos::Desativa();
-    ReiniciaTransporte();
+    FJanelas.reset();
 }
 
 void TestTeclas::cadaComandoTemSuaTecla()
