@@ -14,7 +14,9 @@
 #include <QPainter>
 #include <QScopeGuard>
 #include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QTimer>
+#include <QtMath>
 
 bool TeclaDeComando(const QKeyEvent* evento)
 {
@@ -62,6 +64,12 @@ void TDataGrid::SetModel(TMemTableModel* model)
     setModel(model);
     connect(model, &TMemTableModel::CurrentRowChanged, this, [this] { SincronizaComTabela(); });
     connect(model, &QAbstractItemModel::modelReset, this, [this] { SincronizaComTabela(); });
+    connect(model, &TMemTableModel::IndicadoresMudaram, this, [this](int first, int last) {
+        QHeaderView* h = verticalHeader();
+        const int topo = h->sectionViewportPosition(first);
+        const int base = h->sectionViewportPosition(last) + h->sectionSize(last);
+        h->viewport()->update(0, topo, h->viewport()->width(), base - topo);
+    });
     SetColumnWidths();
     SincronizaComTabela();
 }
@@ -349,7 +357,31 @@ void TDataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint 
         }
     }
     FEditor = nullptr;
+    FAreaEditorFechado = editor->geometry();
     QTableView::closeEditor(editor, hint);
+}
+
+void TDataGrid::scrollContentsBy(int dx, int dy)
+{
+    // A hidden editor leaves its area to be drawn again, and while such an area waits Qt cannot
+    // scroll the cells by moving their pixels: the step to the next row, the usual way to leave an
+    // edited cell, would paint every cell in view. Drawing that area first keeps the scroll a copy.
+    if (!FAreaEditorFechado.isNull() && viewport()->isVisible())
+        viewport()->repaint(FAreaEditorFechado);
+    FAreaEditorFechado = QRect();
+    QTableView::scrollContentsBy(dx, dy);
+}
+
+bool TDataGrid::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Paint)
+        FAreaEditorFechado = QRect();
+    // A cell editor shown or hidden asks its parent, the viewport, for a layout. The scroll area
+    // answers by placing and raising its bars again, which repaints both of them whole at every
+    // edit; the viewport has nothing of its own to lay out.
+    if (event->type() == QEvent::LayoutRequest)
+        return true;
+    return QTableView::viewportEvent(event);
 }
 
 void TDataGrid::MostraRecusa(QWidget* editor, std::exception_ptr falha)
@@ -445,36 +477,80 @@ bool TDataGridDelegate::TemBotao(const QModelIndex& index) const
 
 void TDataGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    if (!TemBotao(index)) {
+    QStyleOptionViewItem opcao(option);
+    initStyleOption(&opcao, index);
+    if (opcao.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration)) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
-    // The cell's number is drawn in what the button leaves free, so the current item's quantity
-    // stays readable beside it.
-    const QRect r = TDataGrid::EllipsisRect(option.rect);
-    QStyleOptionViewItem opcao(option);
-    initStyleOption(&opcao, index);
+    // What the style draws for a cell of text alone: its background, the text within the focus
+    // frame's margin, and the focus frame.
     const QWidget* widget = option.widget;
     QStyle* estilo = widget ? widget->style() : QApplication::style();
-    const QString texto = opcao.text;
-    opcao.text.clear();
-    estilo->drawControl(QStyle::CE_ItemViewItem, &opcao, painter, widget);
-    opcao.text = texto;
-    opcao.rect.setRight(r.left() - 1);
-    const QRect areaTexto = estilo->subElementRect(QStyle::SE_ItemViewItemText, &opcao, widget);
-    const QPalette::ColorGroup grupo = (opcao.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
     painter->save();
-    painter->setFont(opcao.font);
-    painter->setPen(opcao.palette.color(grupo,
-        (opcao.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
-    painter->drawText(areaTexto, int(opcao.displayAlignment),
-        opcao.fontMetrics.elidedText(texto, opcao.textElideMode, areaTexto.width()));
-    painter->setPen(option.palette.color(QPalette::Mid));
-    painter->setBrush(option.palette.color(QPalette::Button));
-    painter->drawRect(r.adjusted(0, 0, -1, -1));
-    painter->setPen(option.palette.color(QPalette::ButtonText));
-    painter->drawText(r, Qt::AlignCenter, QStringLiteral("…"));
+    painter->setClipRect(opcao.rect);
+    estilo->drawPrimitive(QStyle::PE_PanelItemViewItem, &opcao, painter, widget);
+    QPalette::ColorGroup grupo = (opcao.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    if (grupo == QPalette::Normal && !(opcao.state & QStyle::State_Active))
+        grupo = QPalette::Inactive;
+    const bool selecionada = opcao.state & QStyle::State_Selected;
+    const bool botao = TemBotao(index);
+    // The cell's number is drawn in what the button leaves free, so the current item's quantity
+    // stays readable beside it.
+    const QRect rBotao = botao ? TDataGrid::EllipsisRect(opcao.rect) : QRect();
+    QRect area = opcao.rect;
+    if (botao)
+        area.setRight(rBotao.left() - 1);
+    const int margem = estilo->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    area.adjust(margem, 0, -margem, 0);
+    if (!opcao.text.isEmpty() && area.width() > 0) {
+        painter->setFont(opcao.font);
+        painter->setPen(opcao.palette.color(grupo, selecionada ? QPalette::HighlightedText : QPalette::Text));
+        const QStaticText& texto = TextoPronto(opcao.text, opcao.font, area.width(), opcao.textElideMode);
+        const QSizeF tamanho = texto.size();
+        const Qt::Alignment alinhamento = QStyle::visualAlignment(opcao.direction, opcao.displayAlignment);
+        QPointF canto(area.x(), area.y());
+        if (alinhamento & Qt::AlignRight)
+            canto.rx() += area.width() - tamanho.width();
+        else if (alinhamento & Qt::AlignHCenter)
+            canto.rx() += (area.width() - tamanho.width()) / 2;
+        if (alinhamento & Qt::AlignBottom)
+            canto.ry() += area.height() - tamanho.height();
+        else if (alinhamento & Qt::AlignVCenter)
+            canto.ry() += (area.height() - tamanho.height()) / 2;
+        painter->drawStaticText(canto, texto);
+    }
+    if (botao) {
+        painter->setPen(option.palette.color(QPalette::Mid));
+        painter->setBrush(option.palette.color(QPalette::Button));
+        painter->drawRect(rBotao.adjusted(0, 0, -1, -1));
+        painter->setPen(option.palette.color(QPalette::ButtonText));
+        painter->drawText(rBotao, Qt::AlignCenter, QStringLiteral("…"));
+    }
+    if (opcao.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect foco;
+        foco.QStyleOption::operator=(opcao);
+        foco.rect = opcao.rect;
+        foco.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        foco.backgroundColor = opcao.palette.color(grupo, selecionada ? QPalette::Highlight : QPalette::Window);
+        estilo->drawPrimitive(QStyle::PE_FrameFocusRect, &foco, painter, widget);
+    }
     painter->restore();
+}
+
+const QStaticText& TDataGridDelegate::TextoPronto(const QString& texto, const QFont& fonte, int largura,
+    Qt::TextElideMode modo) const
+{
+    TChaveTexto chave { texto, fonte, largura, modo };
+    if (const auto it = FTextos.constFind(chave); it != FTextos.constEnd())
+        return *it;
+    // Bounded by far more than a screen's cells; starting over costs one layout a cell.
+    if (FTextos.size() >= 4096)
+        FTextos.clear();
+    QStaticText pronto(QFontMetrics(fonte).elidedText(texto, modo, largura));
+    pronto.setTextFormat(Qt::PlainText);
+    pronto.prepare(QTransform(), fonte);
+    return *FTextos.insert(std::move(chave), std::move(pronto));
 }
 
 QWidget* TDataGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const

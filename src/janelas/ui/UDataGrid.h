@@ -12,6 +12,9 @@
 // sort, a row moved by its own save).
 
 #include <QElapsedTimer>
+#include <QFont>
+#include <QHash>
+#include <QStaticText>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -68,6 +71,8 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void commitData(QWidget* editor) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     TMemTableModel* FModel = nullptr;
@@ -82,6 +87,7 @@ private:
     bool FRecusou = false;
     bool FAvisoAgendado = false;
     bool FPerguntando = false; // a question about the open editor's value is up
+    QRect FAreaEditorFechado; // where a closed editor was, until the cells there are drawn again
     QElapsedTimer FUltimoBipe;
 
     void FocoMudou(QWidget* antes, QWidget* agora);
@@ -98,8 +104,8 @@ private:
     template <typename F> void MudaFoco(F&& padrao);
 };
 
-// Draws the ellipsis button of a column on the current row and opens editors that follow the
-// field's alignment.
+// Draws the cells (with the ellipsis button of a column on the current row) and opens editors that
+// follow the field's alignment.
 class TDataGridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -117,4 +123,20 @@ public:
 private:
     TDataGrid* FGrid;
     bool TemBotao(const QModelIndex& index) const;
+
+    // A cell's text as drawn: elided to its room and laid out once. The style's own drawing lays
+    // the same text out five or six times a cell, and a save draws its row's cells more than once.
+    struct TChaveTexto {
+        QString Texto;
+        QFont Fonte;
+        int Largura;
+        Qt::TextElideMode Modo;
+        bool operator==(const TChaveTexto& o) const
+        {
+            return Largura == o.Largura && Modo == o.Modo && Texto == o.Texto && Fonte == o.Fonte;
+        }
+    };
+    friend size_t qHash(const TChaveTexto& c, size_t semente) { return qHashMulti(semente, c.Texto, c.Fonte, c.Largura, int(c.Modo)); }
+    const QStaticText& TextoPronto(const QString& texto, const QFont& fonte, int largura, Qt::TextElideMode modo) const;
+    mutable QHash<TChaveTexto, QStaticText> FTextos;
 };

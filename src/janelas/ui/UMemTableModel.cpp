@@ -24,13 +24,13 @@ TMemTableModel::TMemTableModel(TMemTable* table, const QString& name, QObject* p
     });
     connect(FTable, &TMemTable::CursorMoved, this, [this](int oldPos, int newPos) {
         if (oldPos >= 0 || newPos >= 0)
-            emit headerDataChanged(Qt::Vertical, qMax(0, qMin(oldPos, newPos)), qMax(0, qMax(oldPos, newPos)));
+            emit IndicadoresMudaram(qMax(0, qMin(oldPos, newPos)), qMax(0, qMax(oldPos, newPos)));
         emit CurrentRowChanged(CurrentRow());
     });
     connect(FTable, &TMemTable::StateChanged, this, [this] {
         const int linha = CurrentRow();
         if (linha >= 0 && linha < rowCount()) {
-            emit headerDataChanged(Qt::Vertical, linha, linha);
+            emit IndicadoresMudaram(linha, linha);
             LinhaMudou(linha);
         }
     });
@@ -48,7 +48,7 @@ void TMemTableModel::MarcasMudaram()
 {
     const int n = rowCount();
     if (n > 0)
-        emit headerDataChanged(Qt::Vertical, 0, n - 1);
+        emit IndicadoresMudaram(0, n - 1);
 }
 
 void TMemTableModel::SetColumns(const QList<TGridColumn>& columns)
@@ -81,10 +81,11 @@ TMemField* TMemTableModel::FieldOfColumn(int column) const
 void TMemTableModel::ColumnChanged(int column)
 {
     // While the table's controls are off the views hear nothing; turning them on resets the model,
-    // which reads every column again. A header change would otherwise lay out and paint the grid.
+    // which reads every column again. Not headerDataChanged: a view lays out and paints all of
+    // itself for it, and the button changes whenever the user steps between items with and
+    // without a grid.
     if (FTable && FTable->ControlsDisabled())
         return;
-    emit headerDataChanged(Qt::Horizontal, column, column);
     const int linha = CurrentRow();
     if (linha >= 0 && linha < rowCount())
         emit dataChanged(index(linha, column), index(linha, column));

@@ -57,7 +57,8 @@ public:
     const TGridColumn& Column(int index) const { return FColumns[index]; }
     int ColumnOfField(const QString& fieldName) const;
     TMemField* FieldOfColumn(int column) const;
-    // Tells views that a column's look (title, button) changed.
+    // Tells views that a column's edit button was turned on or off. It is drawn in the current
+    // cell only, so that cell is all there is to draw again.
     void ColumnChanged(int column);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -87,6 +88,10 @@ public:
 
 signals:
     void CurrentRowChanged(int row);
+    // The row indicators of rows first..last (view positions) are to be drawn again. Not
+    // headerDataChanged: every view of the model, headers included, answers that with a full
+    // layout and repaint, and the indicators change at every edit, save and move of the cursor.
+    void IndicadoresMudaram(int first, int last);
 
 private:
     void LinhaMudou(int linha); // every cell of the row at that view position
