@@ -813,6 +813,11 @@ bool TryStrToFloat(const QString& texto, double& valor)
     return LeNumero(texto, FormatoRegional(), valor);
 }
 
+bool TryStrToFloat(QStringView texto, double& valor)
+{
+    return LeNumero(texto, FormatoRegional(), valor);
+}
+
 double StrToFloatDef(const QString& texto, double padrao)
 {
     double valor = 0;
@@ -821,7 +826,12 @@ double StrToFloatDef(const QString& texto, double padrao)
 
 bool TryStrToInt(const QString& texto, int& valor)
 {
-    const QStringView t = QStringView(texto).trimmed();
+    return TryStrToInt(QStringView(texto), valor);
+}
+
+bool TryStrToInt(QStringView texto, int& valor)
+{
+    const QStringView t = texto.trimmed();
     qsizetype i = 0;
     bool negativo = false;
     if (i < t.size() && (t.at(i) == u'-' || t.at(i) == u'+'))

@@ -305,26 +305,42 @@ void AcrescentaLinhaCsv(QString& texto, qint64 codigo, const QString& nome, cons
 
 void ExtraiCoditeQtdeCustoun(const QString& s, qint32& codite, double& qtde, double& custounit)
 {
+    // The fields are read where they stand in the line; a copy is made only to take thousands
+    // separators out, or to name a field that does not read in its error.
+    const TFormatoRegional& f = FormatoRegional();
+    const bool temMilhar = f.ThousandSeparator != f.DecimalSeparator;
+    const auto numero = [&](QStringView campo, double& valor) {
+        if (temMilhar && campo.contains(f.ThousandSeparator))
+            return TryStrToFloat(SemSeparadorDeMilhar(campo.toString()), valor);
+        return TryStrToFloat(campo, valor);
+    };
     codite = 0;
     qtde = 0;
     custounit = 0;
     int iCampo = 1;
     qsizetype inicio = 0;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s.at(i) != u';')
+    const QStringView linha(s);
+    for (qsizetype i = 0; i < linha.size(); ++i) {
+        if (linha.at(i) != u';')
             continue;
-        const QString campo = s.mid(inicio, i - inicio);
-        if (iCampo == 1)
-            codite = StrToInt(campo);
-        else if (iCampo == 4)
-            qtde = StrToFloatDef(SemSeparadorDeMilhar(campo), 0);
-        else if (iCampo == 5)
-            custounit = StrToFloatDef(SemSeparadorDeMilhar(campo), 0);
+        const QStringView campo = linha.mid(inicio, i - inicio);
+        if (iCampo == 1) {
+            int valor = 0;
+            codite = TryStrToInt(campo, valor) ? valor : StrToInt(campo.toString());
+        } else if (iCampo == 4) {
+            if (!numero(campo, qtde))
+                qtde = 0;
+        } else if (iCampo == 5) {
+            if (!numero(campo, custounit))
+                custounit = 0;
+        }
         ++iCampo;
         inicio = i + 1;
     }
-    if (custounit == 0)
-        custounit = StrToFloat(SemSeparadorDeMilhar(s.mid(inicio)));
+    if (custounit == 0) {
+        double valor = 0;
+        custounit = numero(linha.mid(inicio), valor) ? valor : StrToFloat(SemSeparadorDeMilhar(s.mid(inicio)));
+    }
 }
 
 QByteArray CodificaAnsi(const QString& texto)
