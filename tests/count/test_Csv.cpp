@@ -26,6 +26,7 @@
 #include <QJsonObject>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -89,6 +90,8 @@ private slots:
     void extraiLinha();
     void leArquivo_data();
     void leArquivo();
+    void codificaAnsi_data();
+    void codificaAnsi();
     void linhaExportada_data();
     void linhaExportada();
     void exportaBytes();
@@ -301,6 +304,59 @@ void TestCsv::leArquivo()
     QFETCH(QStringList, linhas);
     Grava(Caminho("entrada.csv"), bytes);
     QCOMPARE(LeLinhasArquivo(Caminho("entrada.csv")), linhas);
+}
+
+void TestCsv::codificaAnsi_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QByteArray>("bytes");
+    QString ascii, latin;
+    QByteArray bytesAscii, bytesLatin;
+    for (int c = 0; c < 0x80; ++c) {
+        ascii += QChar(c);
+        bytesAscii += char(c);
+    }
+    for (int c = 0xA0; c < 0x100; ++c) {
+        latin += QChar(c);
+        bytesLatin += char(c);
+    }
+    // The code page's own signs at 0x80-0x9F, and the five C1 controls it keeps at their bytes.
+    const char16_t sinais[] = { 0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
+        0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013,
+        0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178 };
+    QString faixa80;
+    QByteArray bytes80;
+    for (int i = 0; i < 32; ++i) {
+        faixa80 += QChar(sinais[i]);
+        bytes80 += char(0x80 + i);
+    }
+    QTest::newRow("ASCII, controls included") << ascii << bytesAscii;
+    QTest::newRow("0xA0-0xFF") << latin << bytesLatin;
+    QTest::newRow("0x80-0x9F") << faixa80 << bytes80;
+    QTest::newRow("C1 controls the code page lacks") << QStringLiteral("\u0080\u0085\u009F") << QByteArray("???");
+    QTest::newRow("plain letters of what it lacks")
+        << QString::fromUtf8("ő ﬁ\u202Fx") << QByteArray("o fi x");
+    QTest::newRow("no plain letters: one ? a character") << QString::fromUtf8("中😀") << QByteArray("??");
+    QTest::newRow("lone surrogate") << (QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b")) << QByteArray("a?b");
+    QTest::newRow("not a character") << QString(QChar(0xFFFF)) << QByteArray("?");
+    QTest::newRow("mixed, in one line") << QString::fromUtf8("AÇÚ€ő中;\r\n") << QByteArray("A\xC7\xDA\x80o?;\r\n");
+    QTest::newRow("empty") << QString() << QByteArray();
+}
+
+void TestCsv::codificaAnsi()
+{
+    QFETCH(QString, texto);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(CodificaAnsi(texto), bytes);
+    // Whatever the code page holds must come out as Qt's own converter writes it and read back.
+    QStringEncoder qt("windows-1252");
+    const QByteArray deQt = qt.encode(texto);
+    if (!qt.hasError()) {
+        QCOMPARE(deQt, bytes);
+        QStringDecoder leitor("windows-1252");
+        QCOMPARE(DecodificaTexto(bytes), leitor.decode(bytes));
+        QCOMPARE(DecodificaTexto(bytes), texto);
+    }
 }
 
 void TestCsv::linhaExportada_data()

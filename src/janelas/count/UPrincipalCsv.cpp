@@ -23,17 +23,21 @@ void TfrmPrincipal::ExportarparaCSV1Click()
     const TMemField* barras = cdsItens->FieldByName(QStringLiteral("barras"));
     const TMemField* quantidade = cdsItens->FieldByName(QStringLiteral("quantidade"));
     const TMemField* custounitario = cdsItens->FieldByName(QStringLiteral("custounitario"));
-    QStringList Str { CabecalhoCsv };
+    // The whole file in one text, sized ahead: a list of lines joined at the end cost a copy of
+    // every line.
+    QString texto;
     const int n = cdsItens->RecordCount();
-    Str.reserve(n + 1);
+    texto.reserve(qsizetype(n + 1) * 64);
+    texto += CabecalhoCsv;
+    texto += QLatin1StringView("\r\n");
     // The rows are read where they stand, so the user keeps their place in the grid.
     for (int i = 0; i < n; ++i) {
         const int r = cdsItens->RowAt(i);
-        Str.append(LinhaCsv(codigo->IntegerAt(r), nome->StringAt(r), barras->StringAt(r),
+        AcrescentaLinhaCsv(texto, codigo->IntegerAt(r), nome->StringAt(r), barras->StringAt(r),
             quantidade->IsNullAt(r) ? std::nullopt : std::optional<double>(quantidade->FloatAt(r)),
-            custounitario->FloatAt(r)));
+            custounitario->FloatAt(r));
     }
-    GravaLinhasAnsi(*arquivo, Str);
+    GravaTextoAnsi(*arquivo, texto);
     Alerta(QStringLiteral("Dados exportados com sucesso"), mtWarning, true, 0);
 }
 

@@ -3,6 +3,7 @@
 #include "common/UErros.h"
 
 #include <QList>
+#include <QVarLengthArray>
 
 #include <array>
 #include <charconv>
@@ -364,10 +365,14 @@ bool LeHora(TLeitor& leitor, const TFormatoRegional& f, QTime& hora)
 
 // --- numbers -----------------------------------------------------------------------------------
 
-// A non-negative decimal value: Digitos[0].Digitos[1...] × 10^Expoente, no trailing zeros.
+// A non-negative decimal value: Digitos[0].Digitos[1...] × 10^Expoente, no trailing zeros. Every
+// number of a grid or a file passes here, so the digits stay on the stack.
 struct TDecimal {
-    std::string Digitos;
+    std::array<char, 32> Digitos{};
+    int Tamanho = 0;
     int Expoente = 0;
+
+    QLatin1StringView Texto() const { return QLatin1StringView(Digitos.data(), Tamanho); }
 };
 
 // precisao 0: the shortest text that reads back as the same double.
@@ -378,16 +383,22 @@ TDecimal Decimal(double valor, int precisao)
     const auto r = precisao > 0
         ? std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific, precisao - 1)
         : std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific);
-    const std::string texto(buf.data(), r.ptr);
-    const auto e = texto.find('e');
     TDecimal d;
-    for (std::size_t i = 0; i < e; ++i) {
-        if (texto[i] != '.')
-            d.Digitos += texto[i];
+    const char* p = buf.data();
+    for (; p < r.ptr && *p != 'e'; ++p) {
+        if (*p != '.')
+            d.Digitos[size_t(d.Tamanho++)] = *p;
     }
-    d.Expoente = std::stoi(texto.substr(e + 1));
-    while (d.Digitos.size() > 1 && d.Digitos.back() == '0')
-        d.Digitos.pop_back();
+    ++p; // 'e'
+    const bool negativo = p < r.ptr && *p == '-';
+    if (p < r.ptr && (*p == '-' || *p == '+'))
+        ++p;
+    for (; p < r.ptr; ++p)
+        d.Expoente = d.Expoente * 10 + (*p - '0');
+    if (negativo)
+        d.Expoente = -d.Expoente;
+    while (d.Tamanho > 1 && d.Digitos[size_t(d.Tamanho - 1)] == '0')
+        --d.Tamanho;
     return d;
 }
 
@@ -398,44 +409,98 @@ QString NaoFinito(double valor)
     return valor < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
 }
 
+// Characters put together on the stack and turned into one QString at the end.
+using TTextoCurto = QVarLengthArray<char16_t, 64>;
+
+void Acrescenta(TTextoCurto& texto, QLatin1StringView ascii)
+{
+    for (const char c : ascii)
+        texto.append(char16_t(uchar(c)));
+}
+
+void Acrescenta(TTextoCurto& texto, QStringView trecho)
+{
+    texto.append(trecho.utf16(), trecho.size());
+}
+
+void Repete(TTextoCurto& texto, char16_t c, qsizetype vezes)
+{
+    for (qsizetype i = 0; i < vezes; ++i)
+        texto.append(c);
+}
+
+QString ComoTexto(const TTextoCurto& texto)
+{
+    return QString(reinterpret_cast<const QChar*>(texto.constData()), texto.size());
+}
+
 QString FormatoGeral(double valor, QChar separador)
 {
     if (valor == 0)
         return QStringLiteral("0");
     const TDecimal d = Decimal(valor, 15);
-    const QString digitos = QString::fromLatin1(d.Digitos);
-    QString texto = valor < 0 ? QStringLiteral("-") : QString();
+    const QLatin1StringView digitos = d.Texto();
+    TTextoCurto texto;
+    if (valor < 0)
+        texto.append(u'-');
     if (d.Expoente >= 15 || d.Expoente < -5) {
-        texto += digitos.left(1);
-        if (digitos.size() > 1)
-            texto += separador + digitos.mid(1);
-        return texto + u'E' + QString::number(d.Expoente);
+        Acrescenta(texto, digitos.left(1));
+        if (digitos.size() > 1) {
+            texto.append(separador.unicode());
+            Acrescenta(texto, digitos.mid(1));
+        }
+        texto.append(u'E');
+        std::array<char, 16> expoente{};
+        const auto r = std::to_chars(expoente.data(), expoente.data() + expoente.size(), d.Expoente);
+        Acrescenta(texto, QLatin1StringView(expoente.data(), r.ptr));
+        return ComoTexto(texto);
     }
-    if (d.Expoente < 0)
-        return texto + u'0' + separador + QString(-d.Expoente - 1, u'0') + digitos;
+    if (d.Expoente < 0) {
+        texto.append(u'0');
+        texto.append(separador.unicode());
+        Repete(texto, u'0', -d.Expoente - 1);
+        Acrescenta(texto, digitos);
+        return ComoTexto(texto);
+    }
     const qsizetype inteiros = d.Expoente + 1;
-    texto += digitos.left(inteiros).leftJustified(inteiros, u'0');
-    if (digitos.size() > inteiros)
-        texto += separador + digitos.mid(inteiros);
-    return texto;
+    Acrescenta(texto, digitos.left(inteiros));
+    Repete(texto, u'0', inteiros - qMin(inteiros, digitos.size()));
+    if (digitos.size() > inteiros) {
+        texto.append(separador.unicode());
+        Acrescenta(texto, digitos.mid(inteiros));
+    }
+    return ComoTexto(texto);
 }
 
 // |valor| × 10^casas rounded half away from zero, as decimal digits without leading zeros.
-std::string Escalado(double valor, int casas)
+using TDigitos = QVarLengthArray<char, 64>;
+
+TDigitos Escalado(double valor, int casas)
 {
     const TDecimal d = Decimal(valor, 0);
-    if (d.Digitos == "0")
-        return "0";
+    TDigitos n;
+    if (d.Tamanho == 1 && d.Digitos[0] == '0') {
+        n.append('0');
+        return n;
+    }
     const long long k = static_cast<long long>(d.Expoente) + 1 + casas; // digits before the point
-    if (k < 0)
-        return "0";
-    if (k == 0)
-        return d.Digitos[0] >= '5' ? "1" : "0";
-    if (static_cast<std::size_t>(k) >= d.Digitos.size())
-        return d.Digitos + std::string(static_cast<std::size_t>(k) - d.Digitos.size(), '0');
-    std::string n = d.Digitos.substr(0, static_cast<std::size_t>(k));
-    if (d.Digitos[static_cast<std::size_t>(k)] >= '5') {
-        auto i = n.size();
+    if (k < 0) {
+        n.append('0');
+        return n;
+    }
+    if (k == 0) {
+        n.append(d.Digitos[0] >= '5' ? '1' : '0');
+        return n;
+    }
+    if (k >= d.Tamanho) {
+        n.append(d.Digitos.data(), d.Tamanho);
+        for (long long i = d.Tamanho; i < k; ++i)
+            n.append('0');
+        return n;
+    }
+    n.append(d.Digitos.data(), qsizetype(k));
+    if (d.Digitos[size_t(k)] >= '5') {
+        qsizetype i = n.size();
         while (i > 0 && n[i - 1] == '9')
             n[--i] = '0';
         if (i == 0)
@@ -446,16 +511,14 @@ std::string Escalado(double valor, int casas)
     return n;
 }
 
-QString Agrupa(const QString& inteiros, QChar separador)
+void Agrupa(TTextoCurto& texto, QLatin1StringView inteiros, QChar separador)
 {
-    QString texto;
     const qsizetype n = inteiros.size();
     for (qsizetype i = 0; i < n; ++i) {
         if (i > 0 && (n - i) % 3 == 0)
-            texto += separador;
-        texto += inteiros.at(i);
+            texto.append(separador.unicode());
+        texto.append(char16_t(uchar(inteiros.at(i).toLatin1())));
     }
-    return texto;
 }
 
 bool SeparadorDeMilhar(QChar c, const TFormatoRegional& f)
@@ -700,25 +763,41 @@ QString FormatFloat(const QString& formato, double valor)
     const int maximoDecimais = m.MaximoDecimais;
     const qsizetype minimoDecimais = m.MinimoDecimais;
 
-    QString n = QString::fromLatin1(Escalado(valor, maximoDecimais));
-    const bool zero = n == u"0";
+    TDigitos n = Escalado(valor, maximoDecimais);
+    const bool zero = n.size() == 1 && n[0] == '0';
     if (n.size() <= maximoDecimais)
-        n = n.rightJustified(maximoDecimais + 1, u'0');
-    QString inteiros = n.left(n.size() - maximoDecimais);
-    QString decimais = n.right(maximoDecimais);
-    while (decimais.size() > minimoDecimais && decimais.back() == u'0')
+        n.insert(n.begin(), maximoDecimais + 1 - n.size(), '0');
+    const QLatin1StringView todos(n.constData(), n.size());
+    QLatin1StringView inteiros = todos.left(n.size() - maximoDecimais);
+    QLatin1StringView decimais = todos.right(maximoDecimais);
+    while (decimais.size() > minimoDecimais && decimais.back().toLatin1() == '0')
         decimais.chop(1);
-    while (!inteiros.isEmpty() && inteiros.front() == u'0')
-        inteiros.remove(0, 1);
-    if (inteiros.size() < minimoInteiros)
-        inteiros = inteiros.rightJustified(minimoInteiros, u'0');
+    while (!inteiros.isEmpty() && inteiros.front().toLatin1() == '0')
+        inteiros = inteiros.mid(1);
 
     const TFormatoRegional& f = FormatoRegional();
-    QString texto = (valor < 0 && !zero) ? QStringLiteral("-") : QString();
-    texto += antes + (agrupa ? Agrupa(inteiros, f.ThousandSeparator) : inteiros);
-    if (!decimais.isEmpty())
-        texto += f.DecimalSeparator + decimais;
-    return texto + depois;
+    TTextoCurto texto;
+    if (valor < 0 && !zero)
+        texto.append(u'-');
+    Acrescenta(texto, QStringView(antes));
+    const qsizetype zerosAEsquerda = qMax<qsizetype>(0, minimoInteiros - inteiros.size());
+    if (agrupa && zerosAEsquerda > 0) {
+        TDigitos completos;
+        completos.insert(completos.begin(), zerosAEsquerda, '0');
+        completos.append(inteiros.data(), inteiros.size());
+        Agrupa(texto, QLatin1StringView(completos.constData(), completos.size()), f.ThousandSeparator);
+    } else if (agrupa) {
+        Agrupa(texto, inteiros, f.ThousandSeparator);
+    } else {
+        Repete(texto, u'0', zerosAEsquerda);
+        Acrescenta(texto, inteiros);
+    }
+    if (!decimais.isEmpty()) {
+        texto.append(f.DecimalSeparator.unicode());
+        Acrescenta(texto, decimais);
+    }
+    Acrescenta(texto, QStringView(depois));
+    return ComoTexto(texto);
 }
 
 double StrToFloat(const QString& texto)
@@ -734,6 +813,11 @@ bool TryStrToFloat(const QString& texto, double& valor)
     return LeNumero(texto, FormatoRegional(), valor);
 }
 
+bool TryStrToFloat(QStringView texto, double& valor)
+{
+    return LeNumero(texto, FormatoRegional(), valor);
+}
+
 double StrToFloatDef(const QString& texto, double padrao)
 {
     double valor = 0;
@@ -742,7 +826,12 @@ double StrToFloatDef(const QString& texto, double padrao)
 
 bool TryStrToInt(const QString& texto, int& valor)
 {
-    const QStringView t = QStringView(texto).trimmed();
+    return TryStrToInt(QStringView(texto), valor);
+}
+
+bool TryStrToInt(QStringView texto, int& valor)
+{
+    const QStringView t = texto.trimmed();
     qsizetype i = 0;
     bool negativo = false;
     if (i < t.size() && (t.at(i) == u'-' || t.at(i) == u'+'))

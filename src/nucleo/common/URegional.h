@@ -57,9 +57,11 @@ QString FormatFloat(const QString& formato, double valor);
 // ends ignored. Throws EConversao("'<texto>' não é um valor numérico válido").
 double StrToFloat(const QString& texto);
 bool TryStrToFloat(const QString& texto, double& valor);
+bool TryStrToFloat(QStringView texto, double& valor); // the same on a piece of a longer text
 double StrToFloatDef(const QString& texto, double padrao);
 // Decimal integer, optional sign, blanks at both ends ignored; 32-bit range.
 // Throws EConversao("'<texto>' não é um valor inteiro válido").
 int StrToInt(const QString& texto);
 bool TryStrToInt(const QString& texto, int& valor);
+bool TryStrToInt(QStringView texto, int& valor);
 int StrToIntDef(const QString& texto, int padrao);

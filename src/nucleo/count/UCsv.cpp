@@ -17,7 +17,11 @@
 #include <QStringEncoder>
 #include <QTemporaryFile>
 
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -48,6 +52,114 @@ std::unique_ptr<QStringDecoder> DecodificadorAnsi()
     return decodificador;
 #endif
 }
+
+// The code page's single bytes whose character comes back to the same byte, taken from the
+// converters themselves: a text made only of those converts byte by byte, with no call into ICU
+// per text (one per line of an export was most of its time). Anything else goes through the
+// converters, so what they do with it (the replacements of CodificaAnsi included) stays theirs.
+class TTabelaAnsi
+{
+public:
+    static const TTabelaAnsi& Instancia()
+    {
+        static const TTabelaAnsi tabela;
+        return tabela;
+    }
+
+    // False, with saida undefined, when some character is not in the table.
+    bool Codifica(QStringView texto, QByteArray& saida) const
+    {
+        saida.resize(texto.size());
+        char* destino = saida.data();
+        for (const QChar qc : texto) {
+            const char16_t c = qc.unicode();
+            int byte = -1;
+            if (c < 0x100) {
+                byte = FByteDoLatin[c];
+            } else {
+                const auto achado = std::lower_bound(FOutros.cbegin(), FOutros.cend(), c,
+                    [](const std::pair<char16_t, uchar>& par, char16_t valor) { return par.first < valor; });
+                if (achado != FOutros.cend() && achado->first == c)
+                    byte = achado->second;
+            }
+            if (byte < 0)
+                return false;
+            *destino++ = char(byte);
+        }
+        return true;
+    }
+
+    bool Decodifica(QByteArrayView bytes, QString& saida) const
+    {
+        saida.resize(bytes.size());
+        char16_t* destino = reinterpret_cast<char16_t*>(saida.data());
+        for (const char b : bytes) {
+            const char16_t c = FCaractereDoByte[uchar(b)];
+            if (c == kSemCaractere)
+                return false;
+            *destino++ = c;
+        }
+        return true;
+    }
+
+private:
+    static constexpr char16_t kSemCaractere = 0xFFFF; // not a character: no code page yields it
+
+    std::array<int16_t, 256> FByteDoLatin;
+    std::vector<std::pair<char16_t, uchar>> FOutros; // characters above U+00FF, in order
+    std::array<char16_t, 256> FCaractereDoByte;
+
+    TTabelaAnsi()
+    {
+        FByteDoLatin.fill(-1);
+        FCaractereDoByte.fill(kSemCaractere);
+        QByteArray todos(256, Qt::Uninitialized);
+        for (int b = 0; b < 256; ++b)
+            todos[b] = char(b);
+        // Every byte at once, which is what a single-byte code page allows; byte by byte otherwise.
+        auto decodificador = DecodificadorAnsi();
+        const QString caracteres = decodificador->decode(todos);
+        if (!decodificador->hasError() && caracteres.size() == 256) {
+            auto codificador = CodificadorAnsi();
+            if (codificador->encode(caracteres) == todos && !codificador->hasError()) {
+                for (int b = 0; b < 256; ++b)
+                    Registra(uchar(b), caracteres.at(b).unicode());
+                Ordena();
+                return;
+            }
+        }
+        // A converter that met an error keeps saying so: a new one for the next byte then.
+        decodificador = DecodificadorAnsi();
+        auto codificador = CodificadorAnsi();
+        for (int b = 0; b < 256; ++b) {
+            const QString um = decodificador->decode(todos.mid(b, 1));
+            const bool decodificou = !decodificador->hasError() && um.size() == 1;
+            if (decodificador->hasError())
+                decodificador = DecodificadorAnsi();
+            if (!decodificou || um.front().unicode() == kSemCaractere)
+                continue;
+            const QByteArray volta = codificador->encode(um);
+            if (!codificador->hasError() && volta == todos.mid(b, 1))
+                Registra(uchar(b), um.front().unicode());
+            if (codificador->hasError())
+                codificador = CodificadorAnsi();
+        }
+        Ordena();
+    }
+
+    void Registra(uchar byte, char16_t c)
+    {
+        if (c == kSemCaractere)
+            return;
+        FCaractereDoByte[byte] = c;
+        if (c < 0x100)
+            FByteDoLatin[c] = byte;
+        else
+            FOutros.emplace_back(c, byte);
+    }
+
+    void Ordena() { std::sort(FOutros.begin(), FOutros.end()); }
+};
 
 // Whether the code page holds these characters: they must come back unchanged from a round trip.
 class TRepertorioAnsi
@@ -152,6 +264,22 @@ QString Quantos(qsizetype n, const QString& singular, const QString& plural, con
     return QString::number(n) + u' ' + (n == 1 ? singular : plural);
 }
 
+// One item's fields, as LinhaCsv describes them, added to the end of texto.
+void AcrescentaCamposCsv(QString& texto, qint64 codigo, const QString& nome, const QString& barras,
+    std::optional<double> quantidade, double custounitario)
+{
+    texto += QString::number(codigo);
+    texto += u';';
+    texto += CampoDeTexto(nome);
+    texto += u';';
+    texto += CampoDeTexto(barras);
+    texto += u';';
+    if (quantidade)
+        texto += FloatToStr(*quantidade);
+    texto += u';';
+    texto += FormatFloat(QStringLiteral("###,##0.00"), custounitario);
+}
+
 QString& PastaProgramaDefinida()
 {
     static QString pasta;
@@ -163,37 +291,63 @@ QString& PastaProgramaDefinida()
 QString LinhaCsv(
     qint64 codigo, const QString& nome, const QString& barras, std::optional<double> quantidade, double custounitario)
 {
-    return QString::number(codigo) + u';' + CampoDeTexto(nome) + u';' + CampoDeTexto(barras) + u';'
-        + (quantidade ? FloatToStr(*quantidade) : QString()) + u';'
-        + FormatFloat(QStringLiteral("###,##0.00"), custounitario);
+    QString linha;
+    AcrescentaCamposCsv(linha, codigo, nome, barras, quantidade, custounitario);
+    return linha;
+}
+
+void AcrescentaLinhaCsv(QString& texto, qint64 codigo, const QString& nome, const QString& barras,
+    std::optional<double> quantidade, double custounitario)
+{
+    AcrescentaCamposCsv(texto, codigo, nome, barras, quantidade, custounitario);
+    texto += QLatin1StringView("\r\n");
 }
 
 void ExtraiCoditeQtdeCustoun(const QString& s, qint32& codite, double& qtde, double& custounit)
 {
+    // The fields are read where they stand in the line; a copy is made only to take thousands
+    // separators out, or to name a field that does not read in its error.
+    const TFormatoRegional& f = FormatoRegional();
+    const bool temMilhar = f.ThousandSeparator != f.DecimalSeparator;
+    const auto numero = [&](QStringView campo, double& valor) {
+        if (temMilhar && campo.contains(f.ThousandSeparator))
+            return TryStrToFloat(SemSeparadorDeMilhar(campo.toString()), valor);
+        return TryStrToFloat(campo, valor);
+    };
     codite = 0;
     qtde = 0;
     custounit = 0;
     int iCampo = 1;
     qsizetype inicio = 0;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s.at(i) != u';')
+    const QStringView linha(s);
+    for (qsizetype i = 0; i < linha.size(); ++i) {
+        if (linha.at(i) != u';')
             continue;
-        const QString campo = s.mid(inicio, i - inicio);
-        if (iCampo == 1)
-            codite = StrToInt(campo);
-        else if (iCampo == 4)
-            qtde = StrToFloatDef(SemSeparadorDeMilhar(campo), 0);
-        else if (iCampo == 5)
-            custounit = StrToFloatDef(SemSeparadorDeMilhar(campo), 0);
+        const QStringView campo = linha.mid(inicio, i - inicio);
+        if (iCampo == 1) {
+            int valor = 0;
+            codite = TryStrToInt(campo, valor) ? valor : StrToInt(campo.toString());
+        } else if (iCampo == 4) {
+            if (!numero(campo, qtde))
+                qtde = 0;
+        } else if (iCampo == 5) {
+            if (!numero(campo, custounit))
+                custounit = 0;
+        }
         ++iCampo;
         inicio = i + 1;
     }
-    if (custounit == 0)
-        custounit = StrToFloat(SemSeparadorDeMilhar(s.mid(inicio)));
+    if (custounit == 0) {
+        double valor = 0;
+        custounit = numero(linha.mid(inicio), valor) ? valor : StrToFloat(SemSeparadorDeMilhar(s.mid(inicio)));
+    }
 }
 
 QByteArray CodificaAnsi(const QString& texto)
 {
+    QByteArray direto;
+    if (TTabelaAnsi::Instancia().Codifica(texto, direto))
+        return direto;
     const auto codificador = CodificadorAnsi();
     const QByteArray bytes = codificador->encode(texto);
     if (!codificador->hasError())
@@ -216,6 +370,9 @@ QString DecodificaTexto(const QByteArray& bytes)
         QStringDecoder utf16(QStringConverter::Utf16BE);
         return utf16.decode(bytes.mid(2));
     }
+    QString direto;
+    if (TTabelaAnsi::Instancia().Decodifica(bytes, direto))
+        return direto;
     const auto ansi = DecodificadorAnsi();
     return ansi->decode(bytes);
 }
@@ -253,9 +410,20 @@ QStringList LeLinhasArquivo(const QString& caminho)
 
 void GravaLinhasAnsi(const QString& caminho, const QStringList& linhas)
 {
-    QString texto;
+    qsizetype tamanho = 0;
     for (const QString& linha : linhas)
-        texto += linha + QStringLiteral("\r\n");
+        tamanho += linha.size() + 2;
+    QString texto;
+    texto.reserve(tamanho);
+    for (const QString& linha : linhas) {
+        texto += linha;
+        texto += QLatin1StringView("\r\n");
+    }
+    GravaTextoAnsi(caminho, texto);
+}
+
+void GravaTextoAnsi(const QString& caminho, const QString& texto)
+{
     const QByteArray bytes = CodificaAnsi(texto);
     QSaveFile arquivo(caminho);
     if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(bytes) != bytes.size() || !arquivo.commit())

@@ -28,6 +28,9 @@ inline const QString CabecalhoCsv = QStringLiteral("Codigo;Nome;Codigo de Barras
 // code;name;bar code;quantity (regional general format, empty when there is none);unit cost ("###,##0.00").
 QString LinhaCsv(
     qint64 codigo, const QString& nome, const QString& barras, std::optional<double> quantidade, double custounitario);
+// The same line and its CR LF added to the end of texto: a whole file is put together in one text.
+void AcrescentaLinhaCsv(QString& texto, qint64 codigo, const QString& nome, const QString& barras,
+    std::optional<double> quantidade, double custounitario);
 
 // Splits one line of the file into the item's code, counted quantity and unit cost. The quantity
 // and the unit cost in the fourth and fifth fields read as 0 when they are not numbers; the text
@@ -89,6 +92,8 @@ QStringList LeLinhasArquivo(const QString& caminho);
 // Replaces the file with the lines, each ended by CR LF, in the ANSI code page. Throws EZelvo when
 // it cannot be written; an existing file then stays as it was.
 void GravaLinhasAnsi(const QString& caminho, const QStringList& linhas);
+// The same for a text whose lines already end in CR LF.
+void GravaTextoAnsi(const QString& caminho, const QString& texto);
 
 // Folder of the import report "log.txt": pastaPrograma when a file can be created in it, otherwise
 // the user's data folder (QStandardPaths::AppDataLocation), created when missing.

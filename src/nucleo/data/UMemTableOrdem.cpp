@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -310,24 +311,47 @@ bool TMemTable::FindKey(const QVariantList& keys)
         throw ETabela(QStringLiteral("Número de valores da busca não confere com o índice de '%1'").arg(FName));
     CheckBrowseMode();
     EnsureView();
+    // The keys are read once, not at every step of the search: a QVariant's conversion cost
+    // more than the rest of a look-up.
+    struct TChave {
+        bool Nula = false;
+        QString Texto;
+        qint64 Inteiro = 0;
+        uint64_t Numero = 0;
+    };
+    std::vector<TChave> chaves(size_t(keys.size()));
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const TMemField* campo = FFields[size_t(FOrderFields[size_t(i)])].get();
+        const QVariant& k = keys[i];
+        TChave& chave = chaves[size_t(i)];
+        chave.Nula = !k.isValid() || k.isNull();
+        if (chave.Nula)
+            continue;
+        if (campo->FType == TFieldType::String)
+            chave.Texto = k.toString();
+        else if (campo->FType == TFieldType::DateTime)
+            chave.Inteiro = DateTimeKey(k.toDateTime());
+        else
+            chave.Numero = ChaveDouble(k.toDouble());
+    }
     // Compares a row with the keys on the index fields, in the index's direction.
     auto compara = [&](int r) {
-        for (qsizetype i = 0; i < keys.size(); ++i) {
-            const int f = FOrderFields[size_t(i)];
+        for (size_t i = 0; i < chaves.size(); ++i) {
+            const int f = FOrderFields[i];
             const TMemField* campo = FFields[size_t(f)].get();
-            const QVariant& k = keys[i];
-            const bool nk = !k.isValid() || k.isNull(), nr = campo->IsNullAt(r);
+            const TChave& k = chaves[i];
+            const bool nk = k.Nula, nr = campo->IsNullAt(r);
             int c;
             if (nk || nr)
                 c = nk == nr ? 0 : (nr ? -1 : 1);
             else if (campo->FType == TFieldType::String)
-                c = ComparaTexto(StoredStringView(r, f), k.toString());
+                c = ComparaTexto(StoredStringView(r, f), k.Texto);
             else if (campo->FType == TFieldType::DateTime)
-                c = Sinal(campo->IntegerAt(r), DateTimeKey(k.toDateTime()));
+                c = Sinal(campo->IntegerAt(r), k.Inteiro);
             else
-                c = Sinal(ChaveDouble(campo->FloatAt(r)), ChaveDouble(k.toDouble()));
+                c = Sinal(ChaveDouble(campo->FloatAt(r)), k.Numero);
             if (c != 0)
-                return FOrderDesc[size_t(i)] ? -c : c;
+                return FOrderDesc[i] ? -c : c;
         }
         return 0;
     };
