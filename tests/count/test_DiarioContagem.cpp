@@ -25,6 +25,7 @@
 
 #include <QCloseEvent>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -64,12 +65,14 @@ private slots:
     void devolvidosNaCarga();
     void contagemQueNaoEstaMaisAberta();
     void tokenExpiradoNoEnvio();
+    void zerarComDiario_data();
+    void zerarComDiario();
 
 private:
     std::unique_ptr<TServidorTeste> S;
     QTemporaryDir FPasta;
 
-    void Semeia(bool aberta = true);
+    void Semeia(bool aberta = true, int itens = 12);
     void Entra();
     // A quantity typed in the grid for the item at that view position; the row left with Down.
     qint64 Digita(int linha, const QString& texto);
@@ -99,8 +102,10 @@ void TestDiarioContagem::init()
     S->LimpaRequisicoes();
     ReiniciaTerminoAplicacao();
     SeamDialogos::Ativa();
-    // A journal on disk of this test function's own.
-    TDM::DefineArquivoPadrao(FPasta.filePath(QString::fromLatin1(QTest::currentTestFunction()) + QStringLiteral(".db")));
+    // A journal on disk of this test function's own (and of its row's).
+    const QString linha = QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'_');
+    TDM::DefineArquivoPadrao(FPasta.filePath(QString::fromLatin1(QTest::currentTestFunction())
+        + (linha.isEmpty() ? QString() : u'-' + linha) + QStringLiteral(".db")));
     CriaJanelas();
     Semeia();
 }
@@ -113,9 +118,9 @@ void TestDiarioContagem::cleanup()
     S->LimpaFalhas();
 }
 
-void TestDiarioContagem::Semeia(bool aberta)
+void TestDiarioContagem::Semeia(bool aberta, int itens)
 {
-    QJsonObject semente { { "documento", kDocumento }, { "itens", 12 }, { "grade", 0.25 }, { "linhas", 2 }, { "serial", 0 },
+    QJsonObject semente { { "documento", kDocumento }, { "itens", itens }, { "grade", 0.25 }, { "linhas", 2 }, { "serial", 0 },
         { "lote", 0 }, { "semcusto", 0 }, { "inativos", 0 }, { "semente", 5 } };
     if (aberta)
         semente.insert("contagem", QJsonObject { { "filial", 1 }, { "datahora", kDataHora }, { "aberta", true } });
@@ -388,4 +393,84 @@ void TestDiarioContagem::tokenExpiradoNoEnvio()
 }
 
 ZELVO_TEST_MAIN(TestDiarioContagem)
+void TestDiarioContagem::zerarComDiario_data()
+{
+    QTest::addColumn<int>("falha"); // 0: none; 1: the third save refused; 2: no answer from the third on
+    QTest::newRow("all answered") << 0;
+    QTest::newRow("the third refused") << 1;
+    QTest::newRow("no answer from the third on") << 2;
+}
+
+void TestDiarioContagem::zerarComDiario()
+{
+    // Enough items for the journal's entries to be written ahead in more than one block.
+    QFETCH(int, falha);
+    Semeia(true, 200);
+    Entra();
+    TMemTable* t = frmPrincipal->cdsItens;
+    QList<qint64> semGrade;
+    for (int i = 0; i < t->RecordCount(); ++i)
+        if (!t->FieldByName("obrigagrade")->ValueAt(t->RowAt(i)).toBool())
+            semGrade << t->FieldByName("codigo")->IntegerAt(t->RowAt(i));
+    std::sort(semGrade.begin(), semGrade.end());
+    QVERIFY(semGrade.size() > 130);
+    const QJsonObject duasPassam { { "tipo", "atraso" }, { "ms", 0 }, { "caminho", "atualizaitemcontagem" }, { "vezes", 2 } };
+    if (falha == 1)
+        S->Falhas({ duasPassam, QJsonObject { { "tipo", "status" }, { "status", 400 }, { "caminho", "atualizaitemcontagem" },
+                                    { "corpo", R"([{"mensagemusuario":"Item bloqueado","mensagemdesenvolvedor":"x"}])" } } });
+    if (falha == 2)
+        S->Falhas({ duasPassam, kSemResposta });
+    S->LimpaRequisicoes();
+    SeamDialogos::EnfileiraResposta(true); // "Deseja zerar TODAS as quantidades dos produtos"
+    QString erro;
+    try {
+        frmPrincipal->ZerarQuantidadesClick();
+    } catch (const std::exception& e) {
+        erro = MensagemDe(e);
+    }
+    QCOMPARE(erro, falha == 1 ? QStringLiteral("Item bloqueado") : QString());
+    if (falha == 2)
+        frmPrincipal->Envio()->Para();
+
+    // The journal holds exactly the saves made: nothing written ahead for an item the walk did not
+    // reach, and what the server answered is marked sent.
+    const TContagemDiario contagem = *frmPrincipal->ContagemDiario();
+    QList<qint64> pendentes;
+    for (const TLancamento& l : DM->Diario().Pendentes(contagem))
+        pendentes << l.Codigo;
+    const QList<qint64> esperados = falha == 2 ? semGrade.mid(2) : QList<qint64> {};
+    QCOMPARE(pendentes, esperados);
+    QVERIFY(DM->Diario().Recusados(contagem).isEmpty());
+    const QList<qint64> enviados = falha == 0 ? semGrade : semGrade.mid(0, 2);
+    QCOMPARE(DM->Diario().Contados(contagem), QSet<qint64>(semGrade.begin(), semGrade.begin() + (falha == 1 ? 2 : semGrade.size())));
+    // Without an answer the walk goes on without the network; only the background sending may
+    // try the oldest pending item meanwhile.
+    QList<qint64> tentados;
+    for (const auto& r : S->Requisicoes("atualizaitemcontagem"))
+        tentados << qint64(QJsonDocument::fromJson(r.Corpo).object()["itens"][0]["codigo"].toDouble());
+    if (falha == 2) {
+        QCOMPARE(tentados.mid(0, 3), semGrade.mid(0, 3));
+        QCOMPARE(QSet<qint64>(tentados.begin(), tentados.end()), QSet<qint64>(semGrade.begin(), semGrade.begin() + 3));
+    } else {
+        QCOMPARE(tentados, falha == 0 ? semGrade : semGrade.mid(0, 3));
+    }
+    for (qint64 c : enviados)
+        QCOMPARE(NoServidor(c), 0.0);
+    if (falha != 2)
+        return;
+
+    // Back: the pending zeros go in the walk's order, each once.
+    S->LimpaFalhas();
+    S->LimpaRequisicoes();
+    frmPrincipal->Envio()->Retoma(false);
+    frmPrincipal->Envio()->TentaAgora();
+    QTRY_COMPARE_WITH_TIMEOUT(frmPrincipal->ItensPendentes(), 0, 20000);
+    QList<qint64> ordem;
+    for (const auto& r : S->Requisicoes("atualizaitemcontagem"))
+        ordem << qint64(QJsonDocument::fromJson(r.Corpo).object()["itens"][0]["codigo"].toDouble());
+    QCOMPARE(ordem, esperados);
+    for (qint64 c : semGrade)
+        QCOMPARE(NoServidor(c), 0.0);
+}
+
 #include "test_DiarioContagem.moc"

@@ -124,12 +124,16 @@ void TfrmPrincipal::AtualizaQtdeServidor()
     TDiario* diario = Diario();
     const std::optional<TContagemDiario> contagem = ContagemDiario();
     qint64 id = 0;
+    bool antecipado = false;
     if (diario && contagem) {
         // Items already waiting go first: this one joins them rather than overtake them, and
         // counting does not wait on a server that is away.
         const bool naFila = FQtdePendentes > 0 || FEnvio->EmCurso();
         try {
-            id = diario->Registra(*contagem, codigo, custo, linhas);
+            id = UsaRegistroAntecipado(codigo, custo, linhas);
+            antecipado = id != 0;
+            if (!id)
+                id = diario->Registra(*contagem, codigo, custo, linhas);
         } catch (const std::exception& e) {
             // A journal that cannot be written (a full disk) does not stop the count: the save goes
             // straight to the server, as without one, and the user is told.
@@ -154,6 +158,9 @@ void TfrmPrincipal::AtualizaQtdeServidor()
         if (!id)
             throw;
         // No answer: the row is stored with its value, marked, and sent once the server is back.
+        // Entries written ahead for items not reached yet go: the background sending would send
+        // them before their turn.
+        DescartaRegistrosAntecipados();
         MarcaItem(codigo, TMarcaItem::Pendente);
         ComecaQueda();
         FContados.insert(codigo);
@@ -167,7 +174,12 @@ void TfrmPrincipal::AtualizaQtdeServidor()
     }
     FContados.insert(codigo);
     AtualizaProgresso();
-    if (id) {
+    if (antecipado) {
+        FAntecipadosEnviados << id;
+        FimDaQueda();
+        if (MarcaDoItem(codigo) != TMarcaItem::Nenhuma)
+            MarcaItem(codigo, TMarcaItem::Nenhuma);
+    } else if (id) {
         diario->Conclui(id);
         FimDaQueda();
         if (MarcaDoItem(codigo) != TMarcaItem::Nenhuma)

@@ -5,6 +5,8 @@
 // One instance, frmPrincipal, created first at start-up. The operations themselves live in their
 // own files under count/; the handlers here stay short and call them.
 
+#include "count/UCorposContagem.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
@@ -14,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QCheckBox;
 class QLineEdit;
@@ -34,7 +37,6 @@ class TDiario;
 class TEnvioDiario;
 class QTimer;
 struct TContagemDiario;
-struct TLinhaVariacao;
 struct TItemSemLinhas;
 struct TItemExigente;
 class TIndiceLeitura;
@@ -283,6 +285,21 @@ private:
     bool FQuedaAvisada = false; // the connection message was given for this outage
     bool FRenovaToken = false; // the sender waits for a new sign-in
     bool FDrenando = false; // a closing sends what is pending, and tells of it in its own message
+    // Saves of "Zerar quantidades" written to the journal a block ahead of their turn, one sync to
+    // disk for the block instead of one a save: the item's code → its entry and what it holds.
+    struct TRegistroAntecipado {
+        qint64 Id = 0;
+        double CustoUnitario = 0;
+        QList<TLinhaVariacao> Linhas;
+    };
+    QHash<qint64, TRegistroAntecipado> FRegistrosAntecipados;
+    // Those of them the server took, to be marked sent together: a mark lost to a crash only sends
+    // the same zero again.
+    QList<qint64> FAntecipadosEnviados;
+    void MarcaAntecipadosEnviados();
+    void AntecipaRegistros(const std::vector<int>& linhas, size_t inicio);
+    qint64 UsaRegistroAntecipado(qint64 codigo, double custo, const QList<TLinhaVariacao>& linhas);
+    void DescartaRegistrosAntecipados();
     QStringList FAvisos;
     QTimer* FRelogioAvisos = nullptr;
     void IniciaDiario();

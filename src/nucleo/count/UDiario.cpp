@@ -193,6 +193,72 @@ qint64 TDiario::Registra(const TContagemDiario& contagem, qint64 codigo, double 
     return q.lastInsertId().toLongLong();
 }
 
+QList<qint64> TDiario::RegistraVarios(const TContagemDiario& contagem, const QList<TRegistro>& registros)
+{
+    QList<qint64> ids;
+    if (registros.isEmpty())
+        return ids;
+    const qint64 idContagem = IdContagem(contagem, true);
+    QSqlDatabase db = QSqlDatabase::database(FConexao, false);
+    if (!db.transaction())
+        throw EZelvo(QStringLiteral("Erro no diário local: %1").arg(db.lastError().text()));
+    try {
+        QSqlQuery& q = F->Insere;
+        const QString agora = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+        ids.reserve(registros.size());
+        for (const TRegistro& r : registros) {
+            q.addBindValue(idContagem);
+            q.addBindValue(r.Codigo);
+            q.addBindValue(r.CustoUnitario);
+            q.addBindValue(LinhasParaTexto(r.Linhas));
+            q.addBindValue(agora);
+            Exec(q);
+            ids << q.lastInsertId().toLongLong();
+        }
+        if (!db.commit())
+            throw EZelvo(QStringLiteral("Erro no diário local: %1").arg(db.lastError().text()));
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    return ids;
+}
+
+void TDiario::ConcluiVarios(const QList<qint64>& ids)
+{
+    if (ids.isEmpty())
+        return;
+    QSqlDatabase db = QSqlDatabase::database(FConexao, false);
+    Exec(F->SemSincronia);
+    const auto volta = qScopeGuard([this] { F->ComSincronia.exec(); });
+    if (!db.transaction())
+        throw EZelvo(QStringLiteral("Erro no diário local: %1").arg(db.lastError().text()));
+    try {
+        for (qint64 id : ids)
+            MarcaEnviado(id);
+        if (!db.commit())
+            throw EZelvo(QStringLiteral("Erro no diário local: %1").arg(db.lastError().text()));
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
+void TDiario::MarcaEnviado(qint64 id)
+{
+    QSqlQuery& item = F->Item;
+    item.addBindValue(id);
+    Exec(item);
+    if (!item.next())
+        return;
+    QSqlQuery& q = F->Conclui;
+    q.addBindValue(item.value(0));
+    q.addBindValue(item.value(1));
+    item.finish();
+    q.addBindValue(id);
+    Exec(q);
+}
+
 void TDiario::Conclui(qint64 id)
 {
     QSqlQuery& item = F->Item;

@@ -58,9 +58,19 @@ public:
     // A save, pending, committed to disk when this returns; its id.
     qint64 Registra(const TContagemDiario& contagem, qint64 codigo, double custoUnitario,
         const QList<TLinhaVariacao>& linhas);
+    // Several saves in one commit, one sync to disk for all of them; their ids, in order. For saves
+    // known ahead, each of which is then sent as Registra's would be.
+    struct TRegistro {
+        qint64 Codigo = 0;
+        double CustoUnitario = 0;
+        QList<TLinhaVariacao> Linhas;
+    };
+    QList<qint64> RegistraVarios(const TContagemDiario& contagem, const QList<TRegistro>& registros);
     // The server took the save id, which carried the item's latest value then: it and the item's
     // earlier pending saves are sent. Later saves of the item stay pending.
     void Conclui(qint64 id);
+    // The same for several, in one commit; that they were sent is not synced to disk by itself.
+    void ConcluiVarios(const QList<qint64>& ids);
     // The server refused the save id: it and the item's earlier pending saves are refused.
     void Recusa(qint64 id, const QString& mensagem);
     // The save never happened (it was refused while the user watched, and stays on screen in edit).
@@ -81,6 +91,7 @@ public:
 
 private:
     qint64 IdContagem(const TContagemDiario& contagem, bool cria);
+    void MarcaEnviado(qint64 id);
     // The saves the query's FROM ... (one "?" for the count) picks, in its order.
     QList<TLancamento> Lancamentos(const TContagemDiario& contagem, const QString& deOnde);
     void Executa(const QString& sql);

@@ -144,6 +144,8 @@ public:
     // The stored rows of the master's current row in the detail's order, whatever the filter: a
     // search hides rows from view, never from the master row they belong to.
     std::vector<int> MasterRangeRows() const;
+    // The same for the master row whose link value is chave, wherever the master stands.
+    std::vector<int> RowsOfMasterKey(qint64 chave) const;
 
     // --- display --------------------------------------------------------------------------------
     void DisableControls();

@@ -372,10 +372,17 @@ void TMemTable::SetMasterSource(TMemTable* master, const QString& masterField, c
 
 std::vector<int> TMemTable::MasterRangeRows() const
 {
+    if (!FMaster || FRangeNull)
+        return {};
+    return RowsOfMasterKey(FRangeKey);
+}
+
+std::vector<int> TMemTable::RowsOfMasterKey(qint64 chave) const
+{
     std::vector<int> linhas;
-    if (!FMaster || FRangeNull || !Active())
+    if (!FMaster || !Active())
         return linhas;
-    const auto it = FLinkChains.constFind(FRangeKey);
+    const auto it = FLinkChains.constFind(chave);
     if (it == FLinkChains.cend())
         return linhas;
     for (int r = it->Head; r >= 0; r = FLinkNext[size_t(r)])
