@@ -261,22 +261,12 @@ void TDiario::MarcaEnviado(qint64 id)
 
 void TDiario::Conclui(qint64 id)
 {
-    QSqlQuery& item = F->Item;
-    item.addBindValue(id);
-    Exec(item);
-    if (!item.next())
-        return;
-    QSqlQuery& q = F->Conclui;
-    q.addBindValue(item.value(0));
-    q.addBindValue(item.value(1));
-    item.finish();
-    q.addBindValue(id);
     // Only the save itself must reach the disk before its request goes: that a save was sent may
     // wait for the next save's sync, which carries it along. A power cut in between leaves it
     // pending, and it is sent once more with the same absolute values.
     Exec(F->SemSincronia);
     const auto volta = qScopeGuard([this] { F->ComSincronia.exec(); });
-    Exec(q);
+    MarcaEnviado(id);
 }
 
 void TDiario::Recusa(qint64 id, const QString& mensagem)
