@@ -545,7 +545,10 @@ bool LeNumero(QStringView texto, const TFormatoRegional& f, double& valor)
         return lidos;
     };
 
-    if (i < n && (t.at(i) == u'-' || t.at(i) == u'+' || QStringView(f.Locale.negativeSign()) == t.mid(i, 1))) {
+    // The locale's sign is a text made anew at each call; a number nearly always starts with a
+    // digit, which no sign is.
+    if (i < n && (t.at(i) == u'-' || t.at(i) == u'+'
+            || (!t.at(i).isDigit() && QStringView(f.Locale.negativeSign()) == t.mid(i, 1)))) {
         if (t.at(i) != u'+')
             ascii += '-';
         ++i;
