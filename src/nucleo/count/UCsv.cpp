@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
+#include <QStringBuilder>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryFile>
@@ -494,7 +495,7 @@ void ImportaLinhasCsv(const QStringList& linhas, TMemTable& itens,
             naoEncontrados.insert(codite);
         } else if (quantidade->ReadOnly()) {
             resultado.Relatorio.append(
-                QStringLiteral("A quantidade do item: ") + QString::number(codite) + QStringLiteral(" tá readonly"));
+                QStringLiteral("A quantidade do item: ") % QString::number(codite) % QStringLiteral(" tá readonly"));
             if (!comGrade.contains(codite)) {
                 comGrade.insert(codite);
                 resultado.ComGrade.append({ codite, nome->AsString() });
@@ -515,7 +516,7 @@ void ImportaLinhasCsv(const QStringList& linhas, TMemTable& itens,
                         .arg(MensagemDe(e).simplified()));
                 throw;
             }
-            resultado.Relatorio.append(QStringLiteral("Atualizei o item: ") + QString::number(codite));
+            resultado.Relatorio.append(QStringLiteral("Atualizei o item: ") % QString::number(codite));
             atualizados.insert(codite);
         }
         resultado.Atualizados = atualizados.size();
