@@ -107,6 +107,8 @@ private slots:
     void filteredRowLeavesViewOnPost();
     void leavingARowGoesToItsNeighbour();
     void indexesAndFindKey();
+    void findKeyOnIntegerIndex_data();
+    void findKeyOnIntegerIndex();
     void sortFollowsEditsAndKeepsCurrentRow();
     void sortIsAccentAndCaseBlind();
     void masterDetail();
@@ -530,6 +532,50 @@ void TestUMemTable::indexesAndFindKey()
     QCOMPARE(i.T.RecNo(), 5);
     QVERIFY_THROWS_EXCEPTION(ETabela, i.T.SetIndexName("nao existe"));
     QVERIFY_THROWS_EXCEPTION(ETabela, i.T.AddIndex("x", "campo_que_nao_existe"));
+}
+
+void TestUMemTable::findKeyOnIntegerIndex_data()
+{
+    QTest::addColumn<QString>("campo");
+    QTest::addColumn<QVariant>("chave");
+    QTest::addColumn<QString>("achado"); // the name of the row found; empty when none is
+
+    for (const char* campo : {"codigo", "varlin"}) {
+        QTest::addRow("%s first", campo) << QString(campo) << QVariant(-5) << "M5";
+        QTest::addRow("%s last", campo) << QString(campo) << QVariant(30) << "P30";
+        QTest::addRow("%s missing", campo) << QString(campo) << QVariant(15) << "";
+        QTest::addRow("%s above all", campo) << QString(campo) << QVariant(31) << "";
+        QTest::addRow("%s whole number as double", campo) << QString(campo) << QVariant(20.0) << "P20";
+        QTest::addRow("%s fraction", campo) << QString(campo) << QVariant(19.5) << "";
+        QTest::addRow("%s text", campo) << QString(campo) << QVariant(QStringLiteral("10")) << "P10";
+        QTest::addRow("%s null", campo) << QString(campo) << QVariant() << "NULO";
+    }
+}
+
+void TestUMemTable::findKeyOnIntegerIndex()
+{
+    // A null key sorts before every number, and a number on an integer column is found whatever
+    // type carries it.
+    QFETCH(QString, campo);
+    QFETCH(QVariant, chave);
+    QFETCH(QString, achado);
+    TItens i;
+    for (int c : {30, 10, -5, 20})
+        i.Add(c, c < 0 ? QString("M%1").arg(-c) : QString("P%1").arg(c), 1, 1);
+    for (int c : {30, 10, -5, 20}) {
+        QVERIFY(i.T.Locate("codigo", c));
+        i.T.Edit();
+        i.T.FieldByName("varlin")->SetAsInteger(c);
+        i.T.Post();
+    }
+    i.T.Append();
+    i.T.FieldByName("nome")->SetAsString("NULO");
+    i.T.Post();
+    i.T.SetIndexFieldNames(campo);
+    i.T.Last();
+    QCOMPARE(i.T.FindKey({chave}), !achado.isEmpty());
+    if (!achado.isEmpty())
+        QCOMPARE(i.T.FieldByName("nome")->AsString(), achado);
 }
 
 void TestUMemTable::sortFollowsEditsAndKeepsCurrentRow()

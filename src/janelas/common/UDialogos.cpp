@@ -357,6 +357,17 @@ std::unique_ptr<TEsperaLonga> MostraEsperaServidor(std::function<void()> cancela
 void TAguardeEscopo::Texto(const QString& texto)
 {
     FJanela->DefineTexto(texto);
+    PintaSeFazTempo();
+}
+
+void TAguardeEscopo::Texto(const QString& antes, qsizetype numero, const QString& depois)
+{
+    FJanela->DefineTexto(antes, numero, depois);
+    PintaSeFazTempo();
+}
+
+void TAguardeEscopo::PintaSeFazTempo()
+{
     // A count's commands change the text for every item; showing each one would take far longer
     // than the work it reports. The window is painted now when it has not been for a moment, and
     // otherwise as soon as an event loop runs (a request waiting for its answer).

@@ -46,11 +46,15 @@ public:
     // Replaces the text; repaints the window and lets pending window messages be processed when it
     // was last painted more than kIntervaloPinturaMs ago.
     void Texto(const QString& texto);
+    // The same for antes + numero + depois, put together only when the window shows it or the text
+    // is read (TFrmAguarde::DefineTexto): the step of work that changes the number every item.
+    void Texto(const QString& antes, qsizetype numero, const QString& depois);
     TFrmAguarde* Janela() const { return FJanela; }
     static constexpr qint64 kIntervaloPinturaMs = 50;
 
 private:
     TFrmAguarde* FJanela;
+    void PintaSeFazTempo();
     QElapsedTimer FUltimaPintura;
     TAguardeEscopo* FAnterior; // the scope this one is inside of, if any
 };

@@ -45,22 +45,23 @@ void TfrmPrincipal::cdsVariacaoNewRecord(TMemTable& DataSet)
 
 void TfrmPrincipal::cdsItensAfterScroll(TMemTable& DataSet)
 {
+    Q_UNUSED(DataSet);
     // Items counted per variation line take their quantity from the variation window only.
-    const bool grade = DataSet.FieldByName(QStringLiteral("obrigagrade"))->AsBoolean();
+    const bool grade = FItemObrigaGrade->AsBoolean();
     const int coluna = dsItens->ColumnOfField(QStringLiteral("quantidade"));
     if (coluna >= 0 && dsItens->Column(coluna).EllipsisButton != grade) {
         dsItens->Column(coluna).EllipsisButton = grade;
         dsItens->ColumnChanged(coluna);
     }
-    DataSet.FieldByName(QStringLiteral("quantidade"))->SetReadOnly(grade);
+    FItemQuantidade->SetReadOnly(grade);
 }
 
 void TfrmPrincipal::cdsItensBeforePost(TMemTable& DataSet)
 {
-    const double quantidade = DataSet.FieldByName(QStringLiteral("quantidade"))->AsFloat();
-    DataSet.FieldByName(QStringLiteral("custototal"))
-        ->SetAsFloat(quantidade * DataSet.FieldByName(QStringLiteral("custounitario"))->AsFloat());
-    const bool semGrade = !DataSet.FieldByName(QStringLiteral("obrigagrade"))->AsBoolean();
+    Q_UNUSED(DataSet);
+    const double quantidade = FItemQuantidade->AsFloat();
+    FItemCustoTotal->SetAsFloat(quantidade * FItemCustoUnitario->AsFloat());
+    const bool semGrade = !FItemObrigaGrade->AsBoolean();
     const bool copiaParaLinha = FSentidoAlteracaoQtde == saItemToVar && semGrade;
     const bool envia = FStatus == stAberta && FAtualizaItensServidor;
     // The variation window's search must not hide the single line of an item without a grid: that
@@ -68,7 +69,7 @@ void TfrmPrincipal::cdsItensBeforePost(TMemTable& DataSet)
     TFiltroSuspenso linhaUnica(cdsVariacao, copiaParaLinha);
     if (copiaParaLinha) {
         cdsVariacao->Edit();
-        cdsVariacao->FieldByName(QStringLiteral("quantidade"))->SetAsFloat(quantidade);
+        FVariacaoQuantidade->SetAsFloat(quantidade);
         cdsVariacao->Post();
     }
     if (envia)

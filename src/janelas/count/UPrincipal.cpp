@@ -88,6 +88,10 @@ void TfrmPrincipal::CriaTabelas()
     cdsItens->AddAggregate(QStringLiteral("totalinventario"), QStringLiteral("sum(custototal)"))->DisplayFormat
         = QStringLiteral("R$ ###,##0.00");
     cdsItens->CreateDataSet();
+    FItemQuantidade = cdsItens->FieldByName(QStringLiteral("quantidade"));
+    FItemCustoUnitario = custo;
+    FItemCustoTotal = total;
+    FItemObrigaGrade = cdsItens->FieldByName(QStringLiteral("obrigagrade"));
     codigo->SetReadOnly(true);
     nome->SetReadOnly(true);
     cdsItens->OnNewRecord = [this](TMemTable& t) { cdsItensNewRecord(t); };
@@ -101,7 +105,8 @@ void TfrmPrincipal::CriaTabelas()
     cdsVariacao->AddField(QStringLiteral("deslinha"), TFieldType::String, 50)->DisplayLabel = QStringLiteral("Linha");
     cdsVariacao->AddField(QStringLiteral("varcol"), TFieldType::Integer)->Visible = false;
     cdsVariacao->AddField(QStringLiteral("descoluna"), TFieldType::String, 50)->DisplayLabel = QStringLiteral("Coluna");
-    cdsVariacao->AddField(QStringLiteral("quantidade"), TFieldType::Float)->DisplayLabel = QStringLiteral("Quantidade");
+    FVariacaoQuantidade = cdsVariacao->AddField(QStringLiteral("quantidade"), TFieldType::Float);
+    FVariacaoQuantidade->DisplayLabel = QStringLiteral("Quantidade");
     cdsVariacao->AddAggregate(QStringLiteral("total"), QStringLiteral("sum(quantidade)"));
     cdsVariacao->CreateDataSet();
     cdsVariacao->SetIndexFieldNames(QStringLiteral("codite"));

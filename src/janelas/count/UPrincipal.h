@@ -30,6 +30,7 @@ class TBotaoImagem;
 class TDataGrid;
 class TFilial;
 class TMemTable;
+class TMemField;
 class TMemTableModel;
 class TUsuario;
 class TAguardeEscopo;
@@ -272,6 +273,14 @@ private:
     bool FTrazerParaFrente = false;
     // The connected branch's open count has not been read yet (its lookup or load failed).
     bool FContagemPendente = false;
+
+    // The fields the events of every stored or visited item read, looked up once: by name, the
+    // look-ups cost more than the events' own work on an import's or a load's many rows.
+    TMemField* FItemQuantidade = nullptr;
+    TMemField* FItemCustoUnitario = nullptr;
+    TMemField* FItemCustoTotal = nullptr;
+    TMemField* FItemObrigaGrade = nullptr;
+    TMemField* FVariacaoQuantidade = nullptr;
 
     // Journal: the marks of the items of the count on screen, the sender, and what waits to be told
     // to the user until no request, wait window or dialog is in the way.

@@ -55,11 +55,12 @@ void TfrmPrincipal::ImportardeCSV1Click()
         TControlesDesligados semGradeItens(cdsItens);
         TControlesDesligados semGradeVariacoes(cdsVariacao);
         const QStringList linhas = LeLinhasArquivo(*arquivo);
-        // Once a line: put together without arg(), whose parsing of the pattern cost more than the
-        // line's own work.
+        // Once a line, where only the number changes: the window puts the text together when it
+        // shows it, not for every line it will never show.
+        const QString carregando = QStringLiteral("Aguarde... Carregando itens ");
         const QString deTotal = u'/' + QString::number(linhas.size() - 1);
-        const auto progresso = [&aguarde, &deTotal](qsizetype i, qsizetype) {
-            aguarde.Texto(QStringLiteral("Aguarde... Carregando itens ") + QString::number(i) + deTotal);
+        const auto progresso = [&aguarde, &carregando, &deTotal](qsizetype i, qsizetype) {
+            aguarde.Texto(carregando, i, deTotal);
         };
         try {
             ImportaLinhasCsv(linhas, *cdsItens, progresso, resultado);

@@ -48,6 +48,30 @@ TFrmAguarde::TFrmAguarde(QWidget* parent)
 void TFrmAguarde::DefineTexto(const QString& texto)
 {
     FTexto = TextoDoMemo(texto);
+    FPorMontar = false;
+    AgendaExibicao();
+}
+
+void TFrmAguarde::DefineTexto(const QString& antes, qsizetype numero, const QString& depois)
+{
+    FAntes = antes;
+    FNumero = numero;
+    FDepois = depois;
+    FPorMontar = true;
+    AgendaExibicao();
+}
+
+const QString& TFrmAguarde::Texto() const
+{
+    if (FPorMontar) {
+        FTexto = TextoDoMemo(FAntes + QString::number(FNumero) + FDepois);
+        FPorMontar = false;
+    }
+    return FTexto;
+}
+
+void TFrmAguarde::AgendaExibicao()
+{
     if (FAtualiza->isActive())
         return;
     // Work that waits for the server at every step (an item saved per row) turns an event loop per
@@ -60,8 +84,8 @@ void TFrmAguarde::MostraTexto()
 {
     FAtualiza->stop();
     FUltimaExibicao.start();
-    if (MmMensagem->toPlainText() != FTexto)
-        MmMensagem->setPlainText(FTexto);
+    if (MmMensagem->toPlainText() != Texto())
+        MmMensagem->setPlainText(Texto());
 }
 
 void TFrmAguarde::MostraCancelar(std::function<void()> cancela)

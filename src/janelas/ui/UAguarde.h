@@ -26,8 +26,11 @@ public:
     // kIntervaloTextoMs have passed since it last took one: laying a text out costs more than many
     // steps of the work, and a text no one saw needs no layout.
     void DefineTexto(const QString& texto);
+    // The text antes + numero + depois, put together only when it is read or shown: a step that
+    // changes nothing but its number costs no text of its own.
+    void DefineTexto(const QString& antes, qsizetype numero, const QString& depois);
     static constexpr qint64 kIntervaloTextoMs = 50;
-    const QString& Texto() const { return FTexto; }
+    const QString& Texto() const;
     void MostraTexto(); // into the memo now
 
     QWidget* PnlCancelar; // the button's frame
@@ -45,7 +48,12 @@ protected:
 
 private:
     void DefineModalidade(Qt::WindowModality modalidade);
-    QString FTexto;
+    void AgendaExibicao();
+    mutable QString FTexto;
+    // The parts of a text still to be put together (FPorMontar), as DefineTexto with a number left them.
+    QString FAntes, FDepois;
+    qsizetype FNumero = 0;
+    mutable bool FPorMontar = false;
     QTimer* FAtualiza;
     QElapsedTimer FUltimaExibicao; // since the memo last took the text
     std::function<void()> FCancela;

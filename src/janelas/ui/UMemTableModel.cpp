@@ -65,8 +65,11 @@ void TMemTableModel::SetColumns(const QList<TGridColumn>& columns)
 
 int TMemTableModel::ColumnOfField(const QString& fieldName) const
 {
+    // The length first: names of another length never match, and the events of every row visited
+    // look a column up.
     for (int i = 0; i < FColumns.size(); ++i)
-        if (FColumns[i].FieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+        if (FColumns[i].FieldName.size() == fieldName.size()
+            && FColumns[i].FieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }

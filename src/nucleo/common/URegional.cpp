@@ -538,14 +538,18 @@ bool LeNumero(QStringView texto, const TFormatoRegional& f, double& valor)
     auto digitos = [&]() {
         qsizetype lidos = 0;
         while (i < n && t.at(i).isDigit()) {
-            ascii += static_cast<char>('0' + t.at(i).digitValue());
+            const char16_t c = t.at(i).unicode();
+            ascii += c <= u'9' ? static_cast<char>(c) : static_cast<char>('0' + t.at(i).digitValue());
             ++i;
             ++lidos;
         }
         return lidos;
     };
 
-    if (i < n && (t.at(i) == u'-' || t.at(i) == u'+' || QStringView(f.Locale.negativeSign()) == t.mid(i, 1))) {
+    // The locale's sign is a text made anew at each call; a number nearly always starts with a
+    // digit, which no sign is.
+    if (i < n && (t.at(i) == u'-' || t.at(i) == u'+'
+            || (!t.at(i).isDigit() && QStringView(f.Locale.negativeSign()) == t.mid(i, 1)))) {
         if (t.at(i) != u'+')
             ascii += '-';
         ++i;
@@ -841,9 +845,14 @@ bool TryStrToInt(QStringView texto, int& valor)
     const long long limite = negativo ? 2147483648LL : 2147483647LL;
     long long v = 0;
     for (; i < t.size(); ++i) {
-        if (!t.at(i).isDigit())
+        const char16_t c = t.at(i).unicode();
+        // Plain digits without a look-up in the character tables: codes are read a file's line at a time.
+        if (c >= u'0' && c <= u'9')
+            v = v * 10 + (c - u'0');
+        else if (t.at(i).isDigit())
+            v = v * 10 + t.at(i).digitValue();
+        else
             return false;
-        v = v * 10 + t.at(i).digitValue();
         if (v > limite)
             return false;
     }

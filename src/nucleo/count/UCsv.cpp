@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
+#include <QStringBuilder>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryFile>
@@ -465,6 +466,8 @@ void ImportaLinhasCsv(const QStringList& linhas, TMemTable& itens,
     TMemField* quantidade = itens.FieldByName(QStringLiteral("quantidade"));
     TMemField* custounitario = itens.FieldByName(QStringLiteral("custounitario"));
     QSet<qint32> atualizados, naoEncontrados, comGrade;
+    // One list for every look-up, the code replaced in it: not one made and freed per line.
+    QVariantList chave { 0 };
     const qsizetype n = linhas.size() - 1;
     for (qsizetype i = 1; i <= n; ++i) {
         const QString& linha = linhas.at(i);
@@ -487,10 +490,12 @@ void ImportaLinhasCsv(const QStringList& linhas, TMemTable& itens,
             progresso(i, n);
             continue;
         }
-        if (!itens.FindKey({ codite })) {
+        chave[0] = codite;
+        if (!itens.FindKey(chave)) {
             naoEncontrados.insert(codite);
         } else if (quantidade->ReadOnly()) {
-            resultado.Relatorio.append(QStringLiteral("A quantidade do item: %1 tá readonly").arg(codite));
+            resultado.Relatorio.append(
+                QStringLiteral("A quantidade do item: ") % QString::number(codite) % QStringLiteral(" tá readonly"));
             if (!comGrade.contains(codite)) {
                 comGrade.insert(codite);
                 resultado.ComGrade.append({ codite, nome->AsString() });
@@ -511,7 +516,7 @@ void ImportaLinhasCsv(const QStringList& linhas, TMemTable& itens,
                         .arg(MensagemDe(e).simplified()));
                 throw;
             }
-            resultado.Relatorio.append(QStringLiteral("Atualizei o item: ") + QString::number(codite));
+            resultado.Relatorio.append(QStringLiteral("Atualizei o item: ") % QString::number(codite));
             atualizados.insert(codite);
         }
         resultado.Atualizados = atualizados.size();

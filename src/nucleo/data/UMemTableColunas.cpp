@@ -218,8 +218,13 @@ void TMemTable::WriteStored(int row, int field, const TPending& v)
 
 TMemTable::TPending TMemTable::CurrentValue(int field) const
 {
-    if (IsEditing())
+    if (IsEditing()) {
+        // Copying every field at Edit, texts included, cost more than the edit of a value or two
+        // that usually follows; the stored row cannot change before Post or Cancel ends the edit.
+        if (FState == TTableState::Edit && !FBufferSet[size_t(field)])
+            return ReadStored(FCurRow, field);
         return FBuffer[size_t(field)];
+    }
     if (FCurRow >= 0 && Active())
         return ReadStored(FCurRow, field);
     return TPending{};

@@ -79,8 +79,7 @@ void TMemTable::Edit()
         return;
     }
     Fire(BeforeEdit);
-    for (size_t f = 0; f < FFields.size(); ++f)
-        FBuffer[f] = ReadStored(FCurRow, int(f));
+    // Nothing is copied: a field not assigned since is read where it is stored (CurrentValue).
     std::fill(FBufferSet.begin(), FBufferSet.end(), 0);
     FModified = false;
     SetState(TTableState::Edit);

@@ -5,6 +5,8 @@
 
 #include "common/UErros.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -315,11 +317,12 @@ bool TMemTable::FindKey(const QVariantList& keys)
     // more than the rest of a look-up.
     struct TChave {
         bool Nula = false;
+        bool ComoInteiro = false; // a whole number on an integer field: compared as integers
         QString Texto;
         qint64 Inteiro = 0;
         uint64_t Numero = 0;
     };
-    std::vector<TChave> chaves(size_t(keys.size()));
+    QVarLengthArray<TChave, 4> chaves(keys.size());
     for (qsizetype i = 0; i < keys.size(); ++i) {
         const TMemField* campo = FFields[size_t(FOrderFields[size_t(i)])].get();
         const QVariant& k = keys[i];
@@ -331,19 +334,32 @@ bool TMemTable::FindKey(const QVariantList& keys)
             chave.Texto = k.toString();
         else if (campo->FType == TFieldType::DateTime)
             chave.Inteiro = DateTimeKey(k.toDateTime());
-        else
-            chave.Numero = ChaveDouble(k.toDouble());
+        else {
+            const double d = k.toDouble();
+            chave.Numero = ChaveDouble(d);
+            // Whole numbers keep their order as integers (-0 sorting with 0 as ChaveDouble has it),
+            // and an integer column is then read with no conversion at each step of the search.
+            const bool inteiro = campo->FType == TFieldType::Integer || campo->FType == TFieldType::Smallint;
+            if (inteiro && d == std::trunc(d) && std::abs(d) < 9.0e18) {
+                chave.ComoInteiro = true;
+                chave.Inteiro = qint64(d);
+            }
+        }
     }
     // Compares a row with the keys on the index fields, in the index's direction.
     auto compara = [&](int r) {
-        for (size_t i = 0; i < chaves.size(); ++i) {
-            const int f = FOrderFields[i];
+        for (qsizetype i = 0; i < chaves.size(); ++i) {
+            const int f = FOrderFields[size_t(i)];
             const TMemField* campo = FFields[size_t(f)].get();
+            const TColumn& coluna = FColumns[size_t(f)];
             const TChave& k = chaves[i];
-            const bool nk = k.Nula, nr = campo->IsNullAt(r);
+            const bool nk = k.Nula, nr = coluna.Null[size_t(r)] != 0;
             int c;
             if (nk || nr)
                 c = nk == nr ? 0 : (nr ? -1 : 1);
+            else if (k.ComoInteiro)
+                c = Sinal(qint64(campo->FType == TFieldType::Smallint ? coluna.I16[size_t(r)] : coluna.I32[size_t(r)]),
+                    k.Inteiro);
             else if (campo->FType == TFieldType::String)
                 c = ComparaTexto(StoredStringView(r, f), k.Texto);
             else if (campo->FType == TFieldType::DateTime)
@@ -351,7 +367,7 @@ bool TMemTable::FindKey(const QVariantList& keys)
             else
                 c = Sinal(ChaveDouble(campo->FloatAt(r)), k.Numero);
             if (c != 0)
-                return FOrderDesc[i] ? -c : c;
+                return FOrderDesc[size_t(i)] ? -c : c;
         }
         return 0;
     };
@@ -364,12 +380,31 @@ bool TMemTable::FindKey(const QVariantList& keys)
             }
         return false;
     }
-    while (lo < hi) {
-        const size_t meio = (lo + hi) / 2;
-        if (compara(FView[meio]) < 0)
-            lo = meio + 1;
-        else
-            hi = meio;
+    if (chaves.size() == 1 && chaves[0].ComoInteiro && !FOrderDesc[0]) {
+        // One whole number on an ascending integer index (an item's code): the search reads the
+        // column alone, a null row sorting first as in compara.
+        const TColumn& coluna = FColumns[size_t(FOrderFields[0])];
+        const bool curto = FFields[size_t(FOrderFields[0])]->FType == TFieldType::Smallint;
+        const qint64 chave = chaves[0].Inteiro;
+        const auto antes = [&](int r) {
+            return coluna.Null[size_t(r)] != 0
+                || (curto ? qint64(coluna.I16[size_t(r)]) : qint64(coluna.I32[size_t(r)])) < chave;
+        };
+        while (lo < hi) {
+            const size_t meio = (lo + hi) / 2;
+            if (antes(FView[meio]))
+                lo = meio + 1;
+            else
+                hi = meio;
+        }
+    } else {
+        while (lo < hi) {
+            const size_t meio = (lo + hi) / 2;
+            if (compara(FView[meio]) < 0)
+                lo = meio + 1;
+            else
+                hi = meio;
+        }
     }
     if (lo < FView.size() && compara(FView[lo]) == 0) {
         Navigate(int(lo), false, false);
