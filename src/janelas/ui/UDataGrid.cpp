@@ -16,7 +16,6 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <QTimer>
-#include <QtMath>
 
 bool TeclaDeComando(const QKeyEvent* evento)
 {
@@ -514,10 +513,12 @@ void TDataGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
             canto.rx() += area.width() - tamanho.width();
         else if (alinhamento & Qt::AlignHCenter)
             canto.rx() += (area.width() - tamanho.width()) / 2;
+        // Across in fractions of a pixel, down in whole pixels, as the style places a cell's text.
+        const int altura = int(tamanho.height());
         if (alinhamento & Qt::AlignBottom)
-            canto.ry() += area.height() - tamanho.height();
+            canto.ry() += area.height() - altura;
         else if (alinhamento & Qt::AlignVCenter)
-            canto.ry() += (area.height() - tamanho.height()) / 2;
+            canto.ry() += (area.height() - altura) / 2;
         painter->drawStaticText(canto, texto);
     }
     if (botao) {
