@@ -371,7 +371,6 @@ bool TMemTable::FindKey(const QVariantList& keys)
         }
         return 0;
     };
-    size_t lo = 0, hi = FView.size();
     if (OrderIsNatural()) {
         for (size_t i = 0; i < FView.size(); ++i)
             if (compara(FView[i]) == 0) {
@@ -380,31 +379,23 @@ bool TMemTable::FindKey(const QVariantList& keys)
             }
         return false;
     }
+    // The first row of the view that does not sort before the keys.
+    const auto primeiraNaoAntes = [&](const auto& antes) {
+        return size_t(std::partition_point(FView.begin(), FView.end(), antes) - FView.begin());
+    };
+    size_t lo;
     if (chaves.size() == 1 && chaves[0].ComoInteiro && !FOrderDesc[0]) {
         // One whole number on an ascending integer index (an item's code): the search reads the
         // column alone, a null row sorting first as in compara.
         const TColumn& coluna = FColumns[size_t(FOrderFields[0])];
         const bool curto = FFields[size_t(FOrderFields[0])]->FType == TFieldType::Smallint;
         const qint64 chave = chaves[0].Inteiro;
-        const auto antes = [&](int r) {
+        lo = primeiraNaoAntes([&](int r) {
             return coluna.Null[size_t(r)] != 0
                 || (curto ? qint64(coluna.I16[size_t(r)]) : qint64(coluna.I32[size_t(r)])) < chave;
-        };
-        while (lo < hi) {
-            const size_t meio = (lo + hi) / 2;
-            if (antes(FView[meio]))
-                lo = meio + 1;
-            else
-                hi = meio;
-        }
+        });
     } else {
-        while (lo < hi) {
-            const size_t meio = (lo + hi) / 2;
-            if (compara(FView[meio]) < 0)
-                lo = meio + 1;
-            else
-                hi = meio;
-        }
+        lo = primeiraNaoAntes([&](int r) { return compara(r) < 0; });
     }
     if (lo < FView.size() && compara(FView[lo]) == 0) {
         Navigate(int(lo), false, false);
