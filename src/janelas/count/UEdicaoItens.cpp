@@ -175,13 +175,11 @@ void TfrmPrincipal::AtualizaQtdeServidor()
     }
     FContados.insert(codigo);
     AtualizaProgresso();
-    if (antecipado) {
-        FAntecipadosEnviados << id;
-        FimDaQueda();
-        if (MarcaDoItem(codigo) != TMarcaItem::Nenhuma)
-            MarcaItem(codigo, TMarcaItem::Nenhuma);
-    } else if (id) {
-        diario->Conclui(id);
+    if (id) {
+        if (antecipado)
+            FAntecipadosEnviados << id;
+        else
+            diario->Conclui(id);
         FimDaQueda();
         if (MarcaDoItem(codigo) != TMarcaItem::Nenhuma)
             MarcaItem(codigo, TMarcaItem::Nenhuma);

@@ -86,14 +86,16 @@ void TfrmPrincipal::AntecipaRegistros(const std::vector<int>& linhas, size_t ini
     // items wait for the server nothing is written ahead, as the background sending would take it.
     MarcaAntecipadosEnviados();
     TDiario* diario = Diario();
+    if (!diario || FStatus != stAberta || !FAtualizaItensServidor || FQtdePendentes > 0 || FEnvio->EmCurso()
+        || FSentidoAlteracaoQtde != saItemToVar)
+        return;
     const std::optional<TContagemDiario> contagem = ContagemDiario();
-    if (!diario || !contagem || FStatus != stAberta || !FAtualizaItensServidor || FQtdePendentes > 0
-        || FEnvio->EmCurso() || FSentidoAlteracaoQtde != saItemToVar)
+    if (!contagem)
         return;
     constexpr int kBloco = 64;
     const TMemField* codigo = cdsItens->FieldByName(QStringLiteral("codigo"));
-    const TMemField* custo = cdsItens->FieldByName(QStringLiteral("custounitario"));
-    const TMemField* grade = cdsItens->FieldByName(QStringLiteral("obrigagrade"));
+    const TMemField* custo = FItemCustoUnitario;
+    const TMemField* grade = FItemObrigaGrade;
     const TMemField* varlin = cdsVariacao->FieldByName(QStringLiteral("varlin"));
     const TMemField* varcol = cdsVariacao->FieldByName(QStringLiteral("varcol"));
     QList<TDiario::TRegistro> registros;
@@ -157,14 +159,13 @@ void TfrmPrincipal::DescartaRegistrosAntecipados()
     // Those sent are marked first: the background sending, when an outage starts it, reads what
     // is pending.
     MarcaAntecipadosEnviados();
-    TDiario* diario = Diario();
-    for (const TRegistroAntecipado& r : std::as_const(FRegistrosAntecipados)) {
-        if (!diario)
-            break;
-        try {
-            diario->Descarta(r.Id);
-        } catch (const std::exception&) {
-            // Left pending, it zeroes the item at the next start, as asked.
+    if (TDiario* diario = Diario()) {
+        for (const TRegistroAntecipado& r : std::as_const(FRegistrosAntecipados)) {
+            try {
+                diario->Descarta(r.Id);
+            } catch (const std::exception&) {
+                // Left pending, it zeroes the item at the next start, as asked.
+            }
         }
     }
     FRegistrosAntecipados.clear();
