@@ -6,48 +6,25 @@
 # the program's key table. Run again, it makes the same pictures from the program as it is now.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
-scripts/build.sh >/dev/null
-BUILD_DIR=$(cd "${ZELVO_BUILD_DIR:-build}" && pwd)
-PROGRAMA="$BUILD_DIR/ZelvoContagem"
-BACKOFFICE="$BUILD_DIR/zelvo-backoffice"
+source scripts/demo-comum.sh
 MANUAL="$PWD/docs/manual"
 PORTA=${ZELVO_MANUAL_PORTA:-8453}
 export LANG=pt_BR.UTF-8 LC_ALL=pt_BR.UTF-8
 
 TRABALHO=$(mktemp -d)
-PID_BACKOFFICE=""
 encerra() {
-    if [ -n "$PID_BACKOFFICE" ]; then
-        kill "$PID_BACKOFFICE" 2>/dev/null || true
-        wait "$PID_BACKOFFICE" 2>/dev/null || true
-    fi
+    encerra_backoffice
     rm -rf "$TRABALHO"
 }
 trap encerra EXIT
 
 mkdir -p "$TRABALHO/backoffice" "$TRABALHO/config" "$TRABALHO/data" "$TRABALHO/runtime"
 chmod 700 "$TRABALHO/runtime"
-"$BACKOFFICE" --porta "$PORTA" --dados "$TRABALHO/backoffice" > "$TRABALHO/backoffice.log" 2>&1 &
-PID_BACKOFFICE=$!
-for _ in $(seq 1 300); do
-    grep -q '^ESCUTANDO' "$TRABALHO/backoffice.log" 2>/dev/null && break
-    kill -0 "$PID_BACKOFFICE" 2>/dev/null || { cat "$TRABALHO/backoffice.log" >&2; exit 1; }
-    sleep 0.1
-done
-CA=$(sed -n 's/^CA //p' "$TRABALHO/backoffice.log" | head -1)
+inicia_backoffice "$TRABALHO/backoffice" "$TRABALHO/backoffice.log"
 
 # A profile of its own: the stand-in, the demo user signing in by itself, an empty journal.
 export XDG_CONFIG_HOME="$TRABALHO/config" XDG_DATA_HOME="$TRABALHO/data" XDG_RUNTIME_DIR="$TRABALHO/runtime"
-cat > "$XDG_CONFIG_HOME/ZelvoPDV.conf" <<CONF
-[General]
-URLBase=https://localhost:$PORTA/servidor/
-CertificadoCA=$CA
-Usuario=demo
-Senha=demo
-SalvaSenha=True
-Entrar=True
-CONF
+escreve_perfil_demo
 
 mkdir -p "$MANUAL/imagens"
 echo "Taking the guide's pictures under Xvfb into $MANUAL/imagens"

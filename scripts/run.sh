@@ -6,11 +6,7 @@
 # screenshots/principal.png and ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
-scripts/build.sh >/dev/null
-BUILD_DIR=$(cd "${ZELVO_BUILD_DIR:-build}" && pwd)
-PROGRAMA="$BUILD_DIR/ZelvoContagem"
-BACKOFFICE="$BUILD_DIR/zelvo-backoffice"
+source scripts/demo-comum.sh
 DEMO="$BUILD_DIR/demo"
 PORTA=8443
 
@@ -22,14 +18,7 @@ esac
 
 escutando() { (exec 3<>"/dev/tcp/127.0.0.1/$PORTA") 2>/dev/null; }
 
-PID_BACKOFFICE=""
-encerra() {
-    if [ -n "$PID_BACKOFFICE" ]; then
-        kill "$PID_BACKOFFICE" 2>/dev/null || true
-        wait "$PID_BACKOFFICE" 2>/dev/null || true
-    fi
-}
-trap encerra EXIT
+trap encerra_backoffice EXIT
 
 mkdir -p "$DEMO/backoffice" "$DEMO/config"
 CA="$DEMO/backoffice/certificados/ca.pem"
@@ -37,27 +26,12 @@ if escutando; then
     echo "A back-office server already answers on port $PORTA; using it."
 else
     echo "Starting the back-office stand-in on https://localhost:$PORTA/servidor/ (data in $DEMO/backoffice)"
-    "$BACKOFFICE" --porta "$PORTA" --dados "$DEMO/backoffice" > "$DEMO/backoffice.log" 2>&1 &
-    PID_BACKOFFICE=$!
-    for _ in $(seq 1 300); do
-        grep -q '^ESCUTANDO' "$DEMO/backoffice.log" 2>/dev/null && break
-        kill -0 "$PID_BACKOFFICE" 2>/dev/null || { cat "$DEMO/backoffice.log" >&2; exit 1; }
-        sleep 0.1
-    done
-    CA=$(sed -n 's/^CA //p' "$DEMO/backoffice.log" | head -1)
+    inicia_backoffice "$DEMO/backoffice" "$DEMO/backoffice.log"
 fi
 
 # The demo profile: never the user's own settings.
 export XDG_CONFIG_HOME="$DEMO/config"
-cat > "$XDG_CONFIG_HOME/ZelvoPDV.conf" <<EOF
-[General]
-URLBase=https://localhost:$PORTA/servidor/
-CertificadoCA=$CA
-Usuario=demo
-Senha=demo
-SalvaSenha=True
-Entrar=True
-EOF
+escreve_perfil_demo
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     "$PROGRAMA"
